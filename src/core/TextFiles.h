@@ -1,0 +1,33 @@
+#pragma once
+// Text encodings and whole-file I/O. Files are written to a temporary name beside the target and
+// renamed into place, so a crash never leaves half a file; a read-only target is refused.
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vt {
+
+class EFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+bool IsValidUtf8(std::string_view bytes);
+// Latin-1 bytes as UTF-8 (0xB5 becomes "µ").
+std::string Latin1ToUtf8(std::string_view bytes);
+// Decodes a text file's bytes to UTF-8: by its byte-order mark (UTF-16 LE/BE, UTF-8; the mark is
+// dropped), else as UTF-8 where valid, else as Latin-1.
+std::string DecodeText(std::string_view bytes);
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+// UTF-16 LE bytes with the byte-order mark FF FE.
+std::string EncodeUtf16LEWithBom(std::string_view utf8);
+
+// Raises EFileError when the file cannot be read.
+std::string ReadFileBytes(const std::filesystem::path& path);
+// Writes atomically (temporary file, flush, rename). Raises EFileError when the target is read-only
+// or the folder cannot be written.
+void WriteFileAtomic(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace vt

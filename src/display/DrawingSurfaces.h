@@ -1,0 +1,183 @@
+#pragma once
+// Drawing surfaces: an off-screen 32-bit bitmap with direct access to its rows (TSLBMP), the screen
+// that owns one and copies only what changed to its window (TScanLinesScreen), and the base of the
+// text strips and hint windows (TScanLinesTextScreen). Pixels are written straight into our memory;
+// inside a batch a write only widens a dirty rectangle that the outermost close copies once.
+#include <QFont>
+#include <QImage>
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/Color.h"
+
+namespace vt {
+
+inline constexpr std::string_view ScreenObjUnitName = "_SHELL\\SRC\\ScreenObj";
+
+// An inclusive rectangle of pixels; empty when the smallest coordinate is greater than the largest.
+struct TPixelRect {
+    int Left = 0;
+    int Top = 0;
+    int Right = -1;
+    int Bottom = -1;
+    bool Empty() const { return Left > Right || Top > Bottom; }
+    int Width() const { return Right - Left + 1; }
+    int Height() const { return Bottom - Top + 1; }
+    bool operator==(const TPixelRect&) const = default;
+};
+
+// The bitmap: pixels as four bytes in memory, blue, green, red and an opaque fourth byte, shown as
+// QImage::Format_RGB32 over the same memory; a table of row addresses rebuilt on every resize.
+class TSLBMP {
+public:
+    TSLBMP();
+    TSLBMP(const TSLBMP&) = delete;
+    TSLBMP& operator=(const TSLBMP&) = delete;
+
+    // Each below 65536; the pixels become black.
+    void SetSize(int width, int height);
+    int Width() const { return Width_; }
+    int Height() const { return Height_; }
+
+    std::uint32_t* Row(int y) { return Rows_[static_cast<std::size_t>(y)]; }
+    const std::uint32_t* Row(int y) const { return Rows_[static_cast<std::size_t>(y)]; }
+    bool Contains(int x, int y) const {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(Width_) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(Height_);
+    }
+    // A point outside the bitmap writes nothing.
+    void SetPixel(int x, int y, TColor colour) {
+        if (Contains(x, y)) Rows_[static_cast<std::size_t>(y)][x] = colour.ToPixel();
+    }
+    TColor Pixel(int x, int y) const { return TColor::FromPixel(Row(y)[x]); }
+    // Fills the part of the rectangle inside the bitmap.
+    void Fill(TPixelRect rect, TColor colour);
+
+    // The bitmap as an image over the same memory (no copy); valid until the next SetSize.
+    const QImage& Image() const { return Image_; }
+
+    // The canvas: "Liberation Sans" 11 pixels, white, no antialiasing; the brush fills behind text.
+    QFont& Font() { return Font_; }
+    const QFont& Font() const { return Font_; }
+    TColor FontColor = clWhite;
+    TColor BrushColor = clBlack;
+    int TextWidth(const QString& text) const;
+    int TextHeight(const QString& text) const;
+    // Fills the rectangle with the brush and draws the text clipped to it, its top left at (x, y).
+    void DrawText(TPixelRect rect, int x, int y, const QString& text);
+
+    TPixelRect Bounds() const { return {0, 0, Width_ - 1, Height_ - 1}; }
+
+private:
+    std::vector<std::uint32_t> Pixels_;
+    std::vector<std::uint32_t*> Rows_;
+    int Width_ = 0;
+    int Height_ = 0;
+    QImage Image_;
+    QFont Font_;
+};
+
+class TScanLinesScreen;
+
+// The window a screen copies into; a widget of the user interface implements it (tests record).
+class TScreenSink {
+public:
+    virtual ~TScreenSink() = default;
+    // The inclusive rectangle of the screen's bitmap changed and must reach the window.
+    virtual void CopyToWindow(const TScanLinesScreen& screen, const TPixelRect& rect) = 0;
+    // The screen's place, size or visibility changed.
+    virtual void PlaceChanged(const TScanLinesScreen& screen) { (void)screen; }
+    // The screen is being destroyed: the window must forget it.
+    virtual void ScreenGone(const TScanLinesScreen& screen) { (void)screen; }
+};
+
+class TScanLinesScreen {
+public:
+    explicit TScanLinesScreen(TScreenSink* sink = nullptr);
+    virtual ~TScanLinesScreen();
+    TScanLinesScreen(const TScanLinesScreen&) = delete;
+    TScanLinesScreen& operator=(const TScanLinesScreen&) = delete;
+
+    void SetSink(TScreenSink* sink) { Sink_ = sink; }
+    TScreenSink* Sink() const { return Sink_; }
+    // The canvas, for the screens that draw into it themselves.
+    TSLBMP& Bitmap() { return Bitmap_; }
+    const TSLBMP& Bitmap() const { return Bitmap_; }
+
+    // Sets the bounds, the brush to the screen's colour and the bitmap's size.
+    virtual void Resize(int left, int top, int width, int height);
+    // Fills the whole bitmap with the screen's colour and copies all of it.
+    virtual void Clear();
+
+    int Left() const { return Left_; }
+    int Top() const { return Top_; }
+    int Width() const { return Bitmap_.Width(); }
+    int Height() const { return Bitmap_.Height(); }
+    bool Visible() const { return Visible_; }
+    void SetVisible(bool visible);
+    TColor Color() const { return Color_; }
+    // A change of colour clears the screen.
+    void SetColor(TColor colour);
+
+    // Copies the whole bitmap (painting).
+    void InvalidateAll();
+    // Copies the inclusive rectangle; an empty one copies nothing.
+    void BlitRect(int left, int top, int right, int bottom);
+    void FillRectColor(TPixelRect rect, TColor colour, bool copyNow);
+    // Inside a batch only the dirty rectangle widens; outside, the one pixel is copied. A point
+    // outside the bitmap writes nothing.
+    void PutPixel(int x, int y, TColor colour) {
+        if (!Bitmap_.Contains(x, y)) return;
+        Bitmap_.Row(y)[x] = colour.ToPixel();
+        if (Depth_ > 0) {
+            Widen(x, y, x, y);
+        } else {
+            BlitRect(x, y, x, y);
+        }
+    }
+    void BeginUpdate();
+    // Closing more batches than were opened is an internal error.
+    void EndUpdate();
+    int BatchDepth() const { return Depth_; }
+    TPixelRect DirtyRect() const { return Dirty_; }
+
+    void SetFontColor(TColor colour) { Bitmap_.FontColor = TColor(colour.Value & 0xFFFFFF); }
+    TColor GetFontColor() const { return Bitmap_.FontColor; }
+    // Alignments 0 left/top, 1 centre, 2 right/bottom; the text stays inside the screen's width.
+    // Nothing while hidden.
+    void TextOut(int x, int y, const std::string& text, int hAlign, int vAlign);
+    // Draws the text clipped to the rectangle at its left + dx, top + dy and copies the rectangle at
+    // once; nothing while hidden.
+    void TextRect(TPixelRect rect, int dx, int dy, const std::string& text);
+    // The same inside a batch: the rectangle widens the dirty rectangle instead.
+    void TextRectDeferred(TPixelRect rect, int dx, int dy, const std::string& text);
+
+private:
+    void Widen(int left, int top, int right, int bottom) {
+        if (left < Dirty_.Left) Dirty_.Left = left;
+        if (top < Dirty_.Top) Dirty_.Top = top;
+        if (right > Dirty_.Right) Dirty_.Right = right;
+        if (bottom > Dirty_.Bottom) Dirty_.Bottom = bottom;
+    }
+    static TPixelRect NoDirt();
+
+    TSLBMP Bitmap_;
+    TScreenSink* Sink_ = nullptr;
+    int Left_ = 0;
+    int Top_ = 0;
+    bool Visible_ = true;
+    TColor Color_ = clBlack;
+    int Depth_ = 0;
+    TPixelRect Dirty_ = NoDirt();
+};
+
+// The base of the text strips and the hint windows.
+class TScanLinesTextScreen : public TScanLinesScreen {
+public:
+    using TScanLinesScreen::TScanLinesScreen;
+};
+
+}  // namespace vt

@@ -19,8 +19,11 @@ namespace {
 
 // A 4096-point sine over the YT screen of a panel (Grid graticule), one sweep per iteration in one
 // batch, the trace one row lower or higher each sweep so that every point moves. The points go to the
-// layer in runs of 128, as the acquisition hands over the points of each read.
+// layer in runs of 128, as the acquisition hands over the points of each read. The window reads the
+// screen once a frame: after every sweep (about as many acquisitions a second as frames), or after
+// every fourth (short records acquired faster than the window paints).
 void PlotSweeps(benchmark::State& state, bool vectors) {
+    const int sweepsAFrame = static_cast<int>(state.range(2));
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     bench::TCountingSink sink;
@@ -43,15 +46,20 @@ void PlotSweeps(benchmark::State& state, bool vectors) {
     std::vector<double> shifted(Points);
     int sweep = 0;
     for (auto _ : state) {
-        const double shift = (sweep++ & 1) * row;
-        layer->SetScales(Points, perDivision, 0);
         screen.BeginUpdate();
-        for (int i = 0; i < Points; ++i) shifted[static_cast<std::size_t>(i)] = sine[static_cast<std::size_t>(i)] + shift;
-        for (int first = 0; first < Points; first += Run)
-            layer->PutPoints(first, std::span<const double>(shifted).subspan(static_cast<std::size_t>(first), Run));
+        for (int k = 0; k < sweepsAFrame; ++k) {
+            const double shift = (sweep++ & 1) * row;
+            layer->SetScales(Points, perDivision, 0);
+            screen.BeginUpdate();
+            for (int i = 0; i < Points; ++i) shifted[static_cast<std::size_t>(i)] = sine[static_cast<std::size_t>(i)] + shift;
+            for (int first = 0; first < Points; first += Run)
+                layer->PutPoints(first, std::span<const double>(shifted).subspan(static_cast<std::size_t>(first), Run));
+            screen.EndUpdate();
+        }
+        // The frame: the window reads what the sweeps changed.
         screen.EndUpdate();
     }
-    state.SetItemsProcessed(state.iterations() * Points);
+    state.SetItemsProcessed(state.iterations() * sweepsAFrame * Points);
     state.counters["copies"] = static_cast<double>(sink.Copies);
 }
 
@@ -60,6 +68,6 @@ void BM_VectorSweep(benchmark::State& state) { PlotSweeps(state, true); }
 
 }  // namespace
 
-// The default window's panel (a 522 x 321 YT screen), and a 1920 x 1080 panel.
-BENCHMARK(BM_DotSweep)->Args({548, 450})->Args({1920, 1080});
-BENCHMARK(BM_VectorSweep)->Args({548, 450})->Args({1920, 1080});
+// The default window's panel (a 522 x 321 YT screen), and a 1920 x 1080 panel; sweeps a frame.
+BENCHMARK(BM_DotSweep)->ArgsProduct({{548}, {450}, {1, 4}})->ArgsProduct({{1920}, {1080}, {1, 4}});
+BENCHMARK(BM_VectorSweep)->ArgsProduct({{548}, {450}, {1, 4}})->ArgsProduct({{1920}, {1080}, {1, 4}});

@@ -125,41 +125,39 @@ void TAutoCalibration::FillRows(TShell& shell) {
         return false;
     });
     shell.IdleHousekeeping.Add(TIdleHousekeepingRow::AutoCalibrationDue, [this](TShell& s) {
-        if (s.AutoCalRequest && !Running_ && !s.CalibrationRunning) {
+        if (s.AutoCalRequest && !HeldRunsOf(s).Busy()) {
             s.AutoCalRequest = false;
             CheckAutoCalibrationDue();
-            // The next check comes 5000 ms on; a run (or another calibration) keeps the timer stopped.
-            if (!Running_ && !s.CalibrationRunning) s.AutoCalTimerEnabled = true;
-        }
-        // The one place that steps a run: between acquisition cycles, or each idle pass while none runs.
-        if (Step() && WaitsForTime()) {
-            const int wait = static_cast<int>(std::max<std::int64_t>(0, Deadline_ - Now()));
-            s.WakeIdleWithin(wait);
+            // The next check comes 5000 ms on; a run (this one or another) keeps the timer stopped.
+            if (!HeldRunsOf(s).Busy()) s.AutoCalTimerEnabled = true;
         }
         return false;
     });
 }
 
-int TAutoCalibration::CheckDeadlines(TShell&) {
-    // The measuring setup's cycle may never come (acquisitions stopped, stepping suspended), and then
-    // no housekeeping steps the run either: its failure is due here.
-    if (!Running_ || State_ != TCalState::ChWaitCycle) return -1;
-    const std::int64_t left = Deadline_ - Now();
-    if (left > 0) return static_cast<int>(left);
-    // Its end talks to the instrument: never in the middle of another exchange.
-    const TInstrumentLink* link = Shell_.Link();
-    if (link && link->Busy()) return StatusPollMs;
-    Step();
-    return -1;
+int TAutoCalibration::IdleStepHeldRun() {
+    if (!Step() || !WaitsForTime()) return -1;
+    return static_cast<int>(std::max<std::int64_t>(0, Deadline_ - Now()));
+}
+
+bool TAutoCalibration::AwaitsAcquisitions() const {
+    return Running_ && !Asking_ && State_ != TCalState::Idle && State_ != TCalState::WaitClose;
+}
+
+void TAutoCalibration::AbortHeldRun(THeldRunEnd) {
+    if (!Running_) return;
+    Parts_.clear();
+    if (State_ != TCalState::Idle) EndPart(false);
+    // A modal part's dialog returns to a run that has ended.
+    EndRun();
 }
 
 bool TAutoCalibration::WaitsForTime() const {
     switch (State_) {
         case TCalState::TbCoarse:
         case TCalState::TbFine:
-        case TCalState::ChWaitCycle:
         case TCalState::ChPolling: return true;
-        default: return false;  // a question or a result that waits for the user's click
+        default: return false;  // an acquisition, or a question or result that waits for the user's click
     }
 }
 
@@ -170,10 +168,6 @@ std::int64_t TAutoCalibration::Now() {
 }
 
 void TAutoCalibration::AttachToProgram(TShell&) { Values_.SetAutoCalibration(this); }
-
-void TAutoCalibration::InstrumentStopped(TShell&) {
-    if (Running_ && Asking_) EndRun();
-}
 
 bool TAutoCalibration::Connected() const {
     const TInstrumentLink* link = Shell_.Link();
@@ -265,27 +259,25 @@ std::string TAutoCalibration::ConfirmationText(TCalPart part) const {
 // --------------------------------------------------------------------------------------------- runs
 
 void TAutoCalibration::RunCalibration(int kind, int reason, bool confirm) {
-    if (Running_ || Shell_.CalibrationRunning) {
-        // A script's second run, or one asked while the converter's calibration runs, starts
-        // nothing: it never replies as one that ran.
-        if (!confirm && Shell_.DeferRemoteReply)
-            if (const auto later = Shell_.DeferRemoteReply()) later("ERROR");
+    if (kind != 1 && kind != 2 && kind != 5) return;
+    // A script's run holds its reply until it ends; its parts are stepped without a modal dialog, and
+    // every other client is served meanwhile.
+    THeldRuns& runs = HeldRunsOf(Shell_);
+    if (!runs.Begin(*this, !confirm && !Automatic_)) {
+        // A second run, or one asked while another held run goes on, starts nothing: it never replies
+        // as one that ran.
+        if (!confirm) runs.RefuseCommand("ERROR");
         if (!Running_) Automatic_ = false;
         return;
     }
     Parts_.clear();
     if (kind == 2 || kind == 5) Parts_.push_back(TCalPart::Timebase);
     if (kind == 1 || kind == 5) Parts_.push_back(TCalPart::Channels);
-    if (Parts_.empty()) return;
     Reason_ = reason;
     Confirm_ = confirm;
     Running_ = true;
     Failure_.clear();
-    // A script's run holds its reply until it ends; its parts are stepped without a modal dialog, and
-    // every other client is served meanwhile.
-    Later_ = !confirm && !Automatic_ && Shell_.DeferRemoteReply ? Shell_.DeferRemoteReply() : nullptr;
-    Aside_ = Later_ != nullptr;
-    Shell_.CalibrationRunning = true;
+    Aside_ = runs.HoldsReply();
     // No due check starts while a run holds the timer stopped.
     TimerWasOn_ = Shell_.AutoCalTimerEnabled;
     Shell_.AutoCalTimerEnabled = false;
@@ -293,6 +285,7 @@ void TAutoCalibration::RunCalibration(int kind, int reason, bool confirm) {
 }
 
 void TAutoCalibration::NextPart() {
+    if (!Running_) return;
     while (!Parts_.empty()) {
         const TCalPart part = Parts_.front();
         Parts_.erase(Parts_.begin());
@@ -335,23 +328,17 @@ void TAutoCalibration::BeginPart(TCalPart part) {
 }
 
 void TAutoCalibration::EndRun() {
+    if (!Running_) return;
     ++RunNumber_;
     Asking_ = false;
     Part_ = TCalPart::None;
     State_ = TCalState::Idle;
     Running_ = false;
-    Shell_.CalibrationRunning = false;
     Shell_.Display().MarkAcquisitionRedraw();
     Shell_.AutoCalTimerEnabled = Automatic_ || TimerWasOn_;
     Automatic_ = false;
     Aside_ = false;
-    Reply();
-}
-
-void TAutoCalibration::Reply() {
-    const std::function<void(const std::string&)> later = std::move(Later_);
-    Later_ = nullptr;
-    if (later) later(Failure_);
+    HeldRunsOf(Shell_).End(*this, Failure_.empty(), Failure_);
 }
 
 bool TAutoCalibration::Step() {
@@ -361,13 +348,7 @@ bool TAutoCalibration::Step() {
         case TCalState::TbCoarse: MeasureCoarse(); break;
         case TCalState::TbFine: MeasureFine(); break;
         case TCalState::ChPolling: PollStatus(); break;
-        case TCalState::ChWaitCycle:
-            // No acquisition cycle came: the run fails.
-            if (Failure_.empty()) Failure_ = Shell_.LangStr("CalibrationFailed");
-            UndoMeasuringSetup();
-            EndPart(false);
-            break;
-        default: break;
+        default: break;  // the measuring cycle's acquisition, or the user
     }
     return Running_;
 }
@@ -385,6 +366,7 @@ void TAutoCalibration::StartTimebase() {
 }
 
 void TAutoCalibration::MeasureCoarse() {
+    HeldRunsOf(Shell_).Progress(*this);
     std::int32_t value = 30667;
     if (Connected()) {
         const TReply reply = Shell_.Link()->QueryCommand("CALIBR:TB:MEASTGUN?");
@@ -399,10 +381,14 @@ void TAutoCalibration::MeasureCoarse() {
         CoarseColor_ = Green;
     }
     State_ = TCalState::TbFine;
+    // The fine measurement a poll later, as the instrument paces it: the idle pass steps the run
+    // back to back, and the demo answers at once.
+    Deadline_ = Now() + StatusPollMs;
     Changed();
 }
 
 void TAutoCalibration::MeasureFine() {
+    HeldRunsOf(Shell_).Progress(*this);
     std::int32_t value = SecondLine() ? 36387 : 18333;
     if (Connected()) {
         TInstrumentLink& link = *Shell_.Link();
@@ -438,7 +424,6 @@ void TAutoCalibration::StartChannels() {
     for (std::string_view line : MeasuringSetup) Shell_.ExecuteCommandString(line);
     SetupApplied_ = true;
     State_ = TCalState::ChWaitCycle;
-    Deadline_ = Now() + CycleWaitMs;
     // The residual check needs one acquisition.
     if (!Shell_.RunOn && !Shell_.SingleOn) {
         if (FindSetting<THandler>(Shell_.CommandTree(), "*StopSingle"))
@@ -465,6 +450,7 @@ void TAutoCalibration::UndoMeasuringSetup() {
 
 void TAutoCalibration::MeasureChannelsResidualSignal() {
     if (!Running_ || State_ != TCalState::ChWaitCycle) return;
+    HeldRunsOf(Shell_).Progress(*this);
     int code = 0;
     if (TSignalRecords* records = Shell_.Records()) {
         for (int ch = 0; ch < 2; ++ch) {
@@ -510,6 +496,7 @@ void TAutoCalibration::ContinueWithCode(int code) {
 }
 
 void TAutoCalibration::PollStatus() {
+    HeldRunsOf(Shell_).Progress(*this);
     const std::int32_t word =
         Connected() ? Shell_.Link()->QueryInt("CALIBR:SAMPLER:STATUSACAL") : Simulated_.Next();
     int stage = 0, sub = 0;
@@ -577,7 +564,6 @@ void TAutoCalibration::EndPart(bool ok) {
     Part_ = TCalPart::None;
     Deadline_ = 0;
     Changed();
-    if (Aside_ && View) View->AsideEnded();
     if (!View || Aside_) NextPart();
 }
 

@@ -1,8 +1,7 @@
 #pragma once
 // Auto-calibration: the due check of the idle housekeeping (power-on, period, temperature drift), and
-// the timebase and channel calibration runs as one state machine that the idle housekeeping steps
-// between acquisition cycles; its waits are deadlines on the link clock, never sleeps, and a measuring
-// cycle that never comes fails the run through the deadline hook. The channel run measures the
+// the timebase and channel calibration runs as one state machine that the program's idle pass steps
+// as a held run; its waits are deadlines on the link clock, never sleeps. The channel run measures the
 // residual signal in the end-of-cycle hook, then follows the instrument's (or the simulation's)
 // status word. The dialogs of the user interface are views of this machine.
 #include <cstdint>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "acq/HeldRuns.h"
 #include "core/Feature.h"
 #include "link/AdjustmentCommands.h"
 #include "link/LinkClock.h"
@@ -59,34 +59,38 @@ enum class TCalState : std::uint8_t {
 class TAutoCalibration;
 
 // The dialogs of a run: they show it and close its parts, and step nothing.
-class TCalibrationView {
+class TCalibrationView : public THeldRunView {
 public:
-    virtual ~TCalibrationView() = default;
-    // A part starts: show its dialog; a modal one returns once the part has been closed.
+    // A part starts: show its dialog; a modal one returns once the part has been closed (or the run
+    // has ended: HeldRunEnded).
     virtual void ShowPart(TAutoCalibration& run, TCalPart part) = 0;
     // A part a script started nests no loop: the view may show a box that waits for nobody, whose
-    // Cancel ends the part; AsideEnded follows the part's end.
+    // Cancel ends the part; the next part's box takes its place, HeldRunEnded follows the run's end.
     virtual void RunAside(TAutoCalibration& run, TCalPart part) { (void)run, (void)part; }
-    virtual void AsideEnded() {}
     // The part changed what it shows.
     virtual void PartChanged(TAutoCalibration& run) { (void)run; }
 };
 
-class TAutoCalibration : public TFeature, public TAutoCalibrationCalls {
+class TAutoCalibration : public TFeature, public TAutoCalibrationCalls, public THeldRun {
 public:
     static constexpr int StatusPollMs = 50;
-    static constexpr int CycleWaitMs = 10000;
 
     // clock: null for the link's (the steady clock without a link).
     TAutoCalibration(TShell& shell, TCalibrAdjust& values, TLinkClock* clock = nullptr);
 
     void FillRows(TShell& shell) override;
     void AttachToProgram(TShell& shell) override;
-    // A run whose question still waits ends with its instrument: a late answer starts nothing.
-    void InstrumentStopped(TShell& shell) override;
-    // A channel part whose measuring cycle did not come within CycleWaitMs fails; answers the
-    // milliseconds until that would be due, -1 when nothing waits for a cycle.
-    int CheckDeadlines(TShell& shell) override;
+
+    const char* HeldRunName() const override { return "calibration"; }
+    // The idle pass's step: the part's next step once its deadline has come.
+    int IdleStepHeldRun() override;
+    // Ended from outside: the part under way fails, no later part starts; a question that still waits
+    // is dropped (a late answer starts nothing).
+    void AbortHeldRun(THeldRunEnd why) override;
+    // Not while a question or a finished part waits for the user.
+    bool AwaitsAcquisitions() const override;
+    bool HoldsUndo() const override { return true; }
+    THeldRunView* HeldRunView() const override { return View; }
 
     // kind 1 channels, 2 timebase, 5 both (timebase first); reason 0 none, 1 power-on, 2 temperature,
     // 3 period; confirm asks first and keeps each result until the user closes it.
@@ -149,8 +153,6 @@ private:
     void UndoMeasuringSetup();
     void SetResult(int value);
     void Changed();
-    // The held reply of a script's run: empty on success, else the failure's text or "ERROR".
-    void Reply();
 
     TShell& Shell_;
     TCalibrAdjust& Values_;
@@ -166,7 +168,6 @@ private:
     bool Automatic_ = false;
     bool Asking_ = false;   // the program's own question before a part waits for its answer
     bool Aside_ = false;    // a script's run: its parts run without a modal dialog
-    std::function<void(const std::string&)> Later_;
     std::string Failure_;   // the first failed part's text; "ERROR" after a Cancel
     int RunNumber_ = 0;     // counts the ended runs: an answer to an earlier run's question is dropped
     bool TimerWasOn_ = false;

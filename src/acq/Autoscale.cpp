@@ -118,8 +118,6 @@ void TAutoScale::FillRows(TShell& shell) {
     });
 }
 
-int TAutoScale::CheckDeadlines(TShell&) { return IdleStep() ? IdleStepMs : -1; }
-
 // Shown is displayed: a channel may acquire without being shown.
 bool TAutoScale::Shown(int channel) const {
     TSignalRecords* records = Shell_.Records();
@@ -163,10 +161,14 @@ void TAutoScale::SetSearchScale(double seconds) {
 }
 
 bool TAutoScale::StartAutoScale(int kind) {
-    if (Running_ || Shell_.CalibrationRunning || !Shell_.CommandTree()) return false;
+    if (Running_ || !Shell_.CommandTree()) return false;
     if (!Shown(0) && !Shown(1)) return false;
     const THandler* command = FindSetting<THandler>(Shell_.CommandTree(), "*Autoscale");
-    Remote_ = command && command->GetWhoChangedRaw() == wcvRemote;
+    // A script's run holds its reply until it ends; the acquisitions and the idle pass drive it
+    // meanwhile, and every other client is served.
+    const bool remote = command && command->GetWhoChangedRaw() == wcvRemote;
+    if (!HeldRunsOf(Shell_).Begin(*this, remote)) return false;
+    Remote_ = remote;
     Kind_ = kind;
     Closing_ = false;
     Mask_ = AutoScaleMask(kind);
@@ -199,10 +201,6 @@ bool TAutoScale::StartAutoScale(int kind) {
     }
     PrepareAutoScale();
     if (Remote_) {
-        // A script's run holds its reply until it ends; the acquisitions and the view's steps drive it
-        // meanwhile, and every other client is served.
-        Later_ = Shell_.DeferRemoteReply ? Shell_.DeferRemoteReply() : nullptr;
-        Aside_ = View != nullptr;
         if (View) View->RunAside(*this);
         return true;
     }
@@ -278,6 +276,7 @@ void TAutoScale::Fail(const TExc& e) {
 
 void TAutoScale::AutoScaleStep() {
     if (!Running_ || Closing_) return;
+    HeldRunsOf(Shell_).Progress(*this);
     try {
         if (State_ == 1) {
             if (!AutoScaleAmplitude()) throw TExc(Shell_.LangStr("AmplitudeVerySmall"));
@@ -358,6 +357,7 @@ bool TAutoScale::IdleStep() {
             bool triggers = false;
             if (!trials.Step(triggers)) return true;
             TrialRunning_ = false;
+            HeldRunsOf(Shell_).Progress(*this);
             LevelSearch_.Answer(triggers);
             SetProgress(LevelSearch_.Progress());
             if (!LevelSearch_.Ended()) continue;
@@ -469,10 +469,14 @@ void TAutoScale::CloseAutoScale(int result) {
     Closing_ = true;
     Result_ = result;
     Shell_.Analysis().UpdateHistControls();
-    if (View && Modal_)
-        View->EndRun(result);
-    else
-        Finish(result);
+    // The dialog goes first; everything is put back now, not once its loop has returned.
+    if (View && Modal_) View->EndRun(result);
+    Finish(result);
+}
+
+void TAutoScale::AbortHeldRun(THeldRunEnd) {
+    State_ = 0;
+    CloseAutoScale(2);
 }
 
 void TAutoScale::Finish(int result) {
@@ -508,21 +512,7 @@ void TAutoScale::Finish(int result) {
     for (int ch = 0; ch < 2; ++ch) WriteChoiceSetting(tree, AcqPath(ch, "Mode"), Saved_->AcqMode[static_cast<std::size_t>(ch)]);
     ChannelHist_ = {};
     Saved_.reset();
-    if (Aside_) {
-        Aside_ = false;
-        if (View) View->AsideEnded();
-    }
-    Reply(result);
-}
-
-void TAutoScale::Reply(int result) {
-    const std::function<void(const std::string&)> later = std::move(Later_);
-    Later_ = nullptr;
-    if (!later) return;
-    if (result == 1)
-        later("");
-    else
-        later(FailureText_.empty() ? "ERROR" : FailureText_);
+    HeldRunsOf(Shell_).End(*this, result == 1, FailureText_);
 }
 
 }  // namespace vt

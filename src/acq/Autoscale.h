@@ -12,6 +12,7 @@
 #include <string>
 
 #include "acq/AutoscaleSearches.h"
+#include "acq/HeldRuns.h"
 #include "acq/HistogramLevelStatistics.h"
 #include "core/Feature.h"
 
@@ -53,16 +54,14 @@ class TAutoScale;
 
 // The progress dialog: modal while a run the user started goes on. It shows progress and offers Cancel;
 // the program steps the run either way.
-class TAutoScaleView {
+class TAutoScaleView : public THeldRunView {
 public:
-    virtual ~TAutoScaleView() = default;
     // Shows the dialog modally; returns once EndRun was called.
     virtual void RunModal(TAutoScale& run) = 0;
     virtual void EndRun(int result) = 0;
     // A run a script started nests no loop: the view may show a progress box that waits for nobody;
-    // AsideEnded follows the run's end.
+    // HeldRunEnded follows the run's end.
     virtual void RunAside(TAutoScale& run) { (void)run; }
-    virtual void AsideEnded() {}
     virtual void ProgressChanged(int position) { (void)position; }
 };
 
@@ -75,7 +74,7 @@ public:
     virtual bool Step(bool& triggers) = 0;
 };
 
-class TAutoScale : public TFeature {
+class TAutoScale : public TFeature, public THeldRun {
 public:
     static constexpr int IdleStepMs = 10;
 
@@ -86,10 +85,13 @@ public:
 
     void FillRows(TShell& shell) override;
     // The idle pass steps the trigger-level trials: every IdleStepMs while one waits on the clock.
-    int CheckDeadlines(TShell& shell) override;
+    int IdleStepHeldRun() override { return IdleStep() ? IdleStepMs : -1; }
+    const char* HeldRunName() const override { return "autoscale"; }
+    void AbortHeldRun(THeldRunEnd why) override;
+    THeldRunView* HeldRunView() const override { return View; }
 
-    // kind 0 Auto, 1 SingleVal, 2 NRZ, 3 RZ. False when it starts nothing: no channel shown, a run or a
-    // calibration under way.
+    // kind 0 Auto, 1 SingleVal, 2 NRZ, 3 RZ. False when it starts nothing: no channel shown, another
+    // held run under way.
     bool StartAutoScale(int kind);
     // After every acquisition while running.
     void AutoScaleStep();
@@ -131,8 +133,6 @@ private:
     bool GrowSearchScale(int code);
     void ApplyFound(const TAutoScalePeriodSearch& search);
     void Fail(const TExc& e);
-    // The held reply of a script's run: empty on success, else the failure's text or "ERROR".
-    void Reply(int result);
     void SetProgress(int position);
     void UseInternalClock(bool on);
     void SetSearchScale(double seconds);
@@ -155,8 +155,6 @@ private:
     bool Closing_ = false;  // closed, the dialog not yet gone: no more steps
     bool Remote_ = false;
     bool Modal_ = false;
-    bool Aside_ = false;
-    std::function<void(const std::string&)> Later_;
     bool IntClock_ = false;
     int Kind_ = 0;
     int Mask_ = 31;

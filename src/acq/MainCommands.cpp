@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "acq/HeldRuns.h"
 #include "core/CommandTree.h"
 #include "core/Handlers.h"
 #include "core/PreparedSetupStep.h"
@@ -99,7 +100,12 @@ TMainCommands RegisterMainCommands(TShell& shell, TMainCommandWindow& window, TM
 
     commands->StopSingle = &root.AddMainCommandHandler(
         "*StopSingle",
-        {.Variable = &shell.SingleOn, .StateWords = "Stop,Single", .Action = [&shell, &steps, commands](THandler&) {
+        {.Variable = &shell.SingleOn, .StateWords = "Stop,Single", .Action = [&shell, &steps, commands](THandler& h) {
+             // Stop or Single from a client or the window ends a held run first, which puts its set-up
+             // back (perhaps starting Run again): then what was asked for holds.
+             const bool single = shell.SingleOn;
+             HeldRunsOf(shell).EndOnChangeFromOutside(h, THeldRunEnd::Stop);
+             shell.SingleOn = single;
              ClearCommandCache(shell);
              steps.StopDatabase();
              steps.SetRedrawFlags();
@@ -140,7 +146,7 @@ TMainCommands RegisterMainCommands(TShell& shell, TMainCommandWindow& window, TM
                       // A remote refusal becomes the command's reply.
                       std::string why = shell.Serial().UndoRefusal();
                       // The calibrations put their prepared undo step back at their end as well.
-                      if (why.empty() && shell.CalibrationRunning) why = UndoWaitText("calibration");
+                      if (why.empty()) why = HeldRunsOf(shell).UndoRefusal();
                       if (!why.empty()) {
                           shell.User().ShowErrorDlg(why);
                           return;

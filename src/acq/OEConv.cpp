@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "acq/HeldRuns.h"
 #include "acq/OEConvCalibration.h"
 #include "core/CommandTree.h"
 #include "core/DotNumberText.h"
@@ -86,12 +87,6 @@ void TOEConv::FillRows(TShell& shell) {
     });
 }
 
-int TOEConv::CheckDeadlines(TShell&) { return Calibration_->StallCheck(); }
-
-void TOEConv::StopRunning() {
-    if (Calibration_->Running()) Calibration_->Close(false);
-}
-
 bool TOEConv::Quiet() const { return TakingBack_ || (Calibration_Values_ && Calibration_Values_->Reading()); }
 
 // ------------------------------------------------------------------------------------ registration
@@ -117,7 +112,12 @@ void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
     };
 
     Dest_ = &root.AddRadioHandler("OEConv:Dest", {.Items = "OEConv,Ch1,Ch2",
-                                                  .BeforeChange = [this](THandler&) { RememberedDest_ = Dest_->GetItemIndex(); },
+                                                  .BeforeChange = [this](THandler& h) {
+                                                      // A switch that takes the converter's channel ends a held run
+                                                      // before the channel changes.
+                                                      HeldRunsOf(Shell_).EndOnChangeFromOutside(h, THeldRunEnd::ModeSwitch);
+                                                      RememberedDest_ = Dest_->GetItemIndex();
+                                                  },
                                                   .AfterChange = [this](THandler& h) { DestChanged(h); }});
     WaveLen_ = radio("OEConv:WaveLen", "WL1,WL2,WL3,WLUserDef", [this](THandler&) { WaveLenChanged(); });
     UserWaveLen_ = radio("OEConv:UserWaveLen", "WL1,WL2,WL3,WL4,WL5,WL6,WL7,WL8", [this](THandler&) { GainUpdate(); });

@@ -46,32 +46,27 @@ void TOEConvCalibration::Break() {
     if (TInstrumentLink* link = Shell_.Link()) link->BreakAcquisition(false);
 }
 
-std::int64_t TOEConvCalibration::NowMs() {
-    TInstrumentLink* link = Shell_.Link();
-    return link ? link->Clock().NowMs() : 0;
-}
-
 // ------------------------------------------------------------------------------------------ start
 
 void TOEConvCalibration::Start(bool gain, bool fromControl) {
     // A script's run holds its command's reply until it ends; one that cannot start replies at once.
-    std::function<void(const std::string&)> later =
-        !fromControl && Shell_.DeferRemoteReply ? Shell_.DeferRemoteReply() : nullptr;
-    if (Step_ != ocsIdle || Shell_.CalibrationRunning) {
-        // Another calibration runs: this one starts nothing and never replies as one that ran.
-        if (later) later("ERROR");
+    THeldRuns& runs = HeldRunsOf(Shell_);
+    if (!runs.Begin(*this, !fromControl)) {
+        // Another run goes on: this one starts nothing and never replies as one that ran.
+        if (!fromControl) runs.RefuseCommand("ERROR");
         return;
     }
     const int channel = Converter_.ConverterChannel();
     if (channel == 0) {
         if (fromControl) {
+            runs.End(*this, false);
             Shell_.User().ShowErrorDlg(NotConnectedText);
         } else {
             // A command never waits on a dialog: a timed hint, a log line and the text as its reply.
             const std::string text = ReplyLine(NotConnectedText);
             Shell_.Display().PushHint(text, HintMs);
             LogProgramLine("O/E converter calibration: " + text);
-            if (later) later(text);
+            runs.End(*this, false, text);
         }
         return;
     }
@@ -81,13 +76,13 @@ void TOEConvCalibration::Start(bool gain, bool fromControl) {
     GainMode_ = gain;
     FromControl_ = fromControl;
     Point_ = Converter_.ChosenPoint();
-    Later_ = std::move(later);
     Aside_ = !fromControl;
     Failure_.clear();
     if (fromControl &&
         !Shell_.User().ConfirmOkCancel(FormatDot(Shell_.LangStr(gain ? "OE_CalibrReady1" : "OE_CalibrReady2"),
                                                  ChannelNumber()))) {
         Shell_.AutoCalTimerEnabled = AutoCalTimer_;
+        runs.End(*this, false);
         return;
     }
     if (TUndoBuffer* undo = Shell_.UndoBuffer()) undo->BeginStep();
@@ -95,7 +90,6 @@ void TOEConvCalibration::Start(bool gain, bool fromControl) {
     SingleOn_ = Shell_.SingleOn;
     FlagReading_ = Shell_.FlagRegisterReadingEnabled;
     Shell_.FlagRegisterReadingEnabled = false;
-    Shell_.CalibrationRunning = true;
     Prepare();
     Setup_.Take(Shell_.UndoBuffer());
     Shell_.RunOn = true;
@@ -122,7 +116,6 @@ void TOEConvCalibration::Start(bool gain, bool fromControl) {
         SearchStep_ = FirstSearchStep;
         AvgPowerText_.clear();
     }
-    LastStepMs_ = NowMs();
     if (Aside_) {
         // Stepped by the acquisitions as they come; every other client is served meanwhile.
         if (View) View->RunAside(*this);
@@ -130,6 +123,7 @@ void TOEConvCalibration::Start(bool gain, bool fromControl) {
     }
     if (View) {
         Modal_ = true;
+        CloseOk_ = false;
         View->ShowModal(*this);
         Modal_ = false;
         Finish(CloseOk_);
@@ -184,7 +178,7 @@ void TOEConvCalibration::Prepare() {
 // ------------------------------------------------------------------------------------------ steps
 
 void TOEConvCalibration::AcquisitionStep() {
-    if (Step_ != ocsIdle) LastStepMs_ = NowMs();
+    if (Step_ != ocsIdle) HeldRunsOf(Shell_).Progress(*this);
     switch (Step_) {
         case ocsDarkSearch: DarkSearchStep(); break;
         case ocsZeroPower: ZeroPowerStep(); break;
@@ -281,31 +275,19 @@ void TOEConvCalibration::Complete(bool ok) {
     Changed();
 }
 
-int TOEConvCalibration::StallCheck() {
-    if (!Aside_ || Step_ == ocsIdle) return -1;
-    const std::int64_t left = LastStepMs_ + StallSeconds * 1000 - NowMs();
-    if (left > 0) return static_cast<int>(left);
-    // Run was stopped, or the instrument sends nothing: nobody would wait for the end otherwise.
-    if (Step_ != ocsFinished) {
-        Failure_ =
-            Shell_.LangStr("CalibrationFailed") + ": no acquisition came for " + std::to_string(StallSeconds) + " s.";
-        Complete(false);
-    }
-    Close(OkEnabled_);
-    return -1;
-}
-
 // ------------------------------------------------------------------------------------------- end
 
 void TOEConvCalibration::Close(bool ok) {
     if (Step_ == ocsIdle) return;
+    // The dialog goes first; everything is put back now, not once its loop has returned.
     if (Modal_) {
         CloseOk_ = ok;
         if (View) View->EndModal();
-        return;
     }
     Finish(ok);
 }
+
+void TOEConvCalibration::AbortHeldRun(THeldRunEnd) { Close(Step_ == ocsFinished && OkEnabled_); }
 
 void TOEConvCalibration::Finish(bool ok) {
     if (Step_ == ocsIdle) return;
@@ -326,18 +308,12 @@ void TOEConvCalibration::Finish(bool ok) {
     Shell_.SingleOn = SingleOn_;
     Shell_.FlagRegisterReadingEnabled = FlagReading_;
     Shell_.AutoCalTimerEnabled = AutoCalTimer_;
-    Shell_.CalibrationRunning = false;
     if (GainMode_ && succeeded)
         if (TDoubleEditHandler* gain = Converter_.UserGainHandler(Point_)) gain->SetValue(Gain_);
     Step_ = ocsIdle;
+    Aside_ = false;
     Changed();
-    if (Aside_) {
-        Aside_ = false;
-        if (View) View->AsideEnded();
-        const std::function<void(const std::string&)> later = std::move(Later_);
-        Later_ = nullptr;
-        if (later) later(Failure_);
-    }
+    HeldRunsOf(Shell_).End(*this, succeeded, Failure_);
 }
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "acq/HeldRuns.h"
 #include "core/Color.h"
 #include "core/PreparedSetupStep.h"
 #include "core/RunningStat.h"
@@ -26,27 +27,23 @@ enum TOECalStep : int {
     ocsCancelled = 5,
 };
 
-class TOEConvCalibrationView {
+class TOEConvCalibrationView : public THeldRunView {
 public:
-    virtual ~TOEConvCalibrationView() = default;
     // Shows the dialog modally; returns once the run called EndModal.
     virtual void ShowModal(TOEConvCalibration& run) = 0;
     virtual void EndModal() = 0;
-    // A script's run: a box that waits for nobody, whose Cancel ends the run; AsideEnded follows
+    // A script's run: a box that waits for nobody, whose Cancel ends the run; HeldRunEnded follows
     // the run's end.
     virtual void RunAside(TOEConvCalibration& run) { (void)run; }
-    virtual void AsideEnded() {}
     // The run changed what it shows.
     virtual void Changed(TOEConvCalibration& run) { (void)run; }
 };
 
-class TOEConvCalibration {
+class TOEConvCalibration : public THeldRun {
 public:
     static constexpr int ZeroPowerReadings = 300;
     static constexpr int DarkSearchCount = 2000;
     static constexpr std::int64_t GainCount = 11999;
-    // A script's run that gets no acquisition for this long ends as failed.
-    static constexpr int StallSeconds = 10;
     // The reply of a run that cannot start: the converter feeds no channel.
     static constexpr const char* NotConnectedText =
         "ELECTRICAL OUTPUT of the O/E CONVERTER\r\nis not connected to any of the CHANNEL INPUT.";
@@ -60,10 +57,14 @@ public:
     void AcquisitionStep();
     // The dialog's OK (true) or Cancel.
     void Close(bool ok);
-    // A script's run that got no acquisition for StallSeconds on the link clock ends (as failed,
-    // unless its result had come).
-    // Answers the milliseconds until the stall would be due, -1 when no such run goes on.
-    int StallCheck();
+
+    const char* HeldRunName() const override { return "O/E converter calibration"; }
+    // Ended from outside: a run that has its result closes with it, any other as cancelled.
+    void AbortHeldRun(THeldRunEnd why) override;
+    // The user's finished run waits for OK, not for acquisitions.
+    bool AwaitsAcquisitions() const override { return !(FromControl_ && Step_ == ocsFinished); }
+    bool HoldsUndo() const override { return true; }
+    THeldRunView* HeldRunView() const override { return View; }
 
     // --- what the dialog shows ---
     TOECalStep Step() const { return Step_; }
@@ -97,7 +98,6 @@ private:
     void SetDarkLevel(double value);
     void Changed();
     void Break();
-    std::int64_t NowMs();
 
     TShell& Shell_;
     TOEConv& Converter_;
@@ -107,9 +107,7 @@ private:
     bool Modal_ = false;
     bool CloseOk_ = false;
     bool Aside_ = false;  // a script's run: no modal dialog, closes itself
-    std::function<void(const std::string&)> Later_;  // the held reply of the script's command
     std::string Failure_;
-    std::int64_t LastStepMs_ = 0;
     int Channel_ = 2;
     int Point_ = 0;
     double SearchStep_ = 2;

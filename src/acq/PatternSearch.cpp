@@ -102,15 +102,18 @@ void TPatternSearch::FindPatternTrigger(double rate) {
     if (!Lengths || Lengths().empty() || !(rate > 0)) return;
     // A script's search holds its reply until it ends; one the program started answers nobody. Either
     // runs aside, stepped by the acquisitions, and says its failure as a program message.
-    Later_ = Shell_.DeferRemoteReply ? Shell_.DeferRemoteReply() : nullptr;
-    ByUser_ = !Later_ && StartedByUser();
+    THeldRuns& runs = HeldRunsOf(Shell_);
+    if (!runs.Begin(*this, true)) {
+        runs.RefuseCommand("ERROR");
+        return;
+    }
+    ByUser_ = !runs.HoldsReply() && StartedByUser();
     SetUp(rate);
     Running_ = true;
     Step_ = 0;
     Run("*Run");
     if (!View) return;
     if (!ByUser_) {
-        Aside_ = true;
         View->RunAside(*this);
         return;
     }
@@ -192,6 +195,7 @@ void TPatternSearch::SetUp(double rate) {
 void TPatternSearch::FindPatternTriggerStep() {
     // Ended, the dialog not yet gone: no more steps.
     if (!Running_ || Ended_) return;
+    HeldRunsOf(Shell_).Progress(*this);
     TCommandTree* tree = Shell_.CommandTree();
     const std::vector<int>& list = Lengths();
     const TSignalObj& record = Record();
@@ -310,24 +314,25 @@ void TPatternSearch::Cancel() {
     End(StepNotFound);
 }
 
+void TPatternSearch::AbortHeldRun(THeldRunEnd) {
+    if (!Running_) return;
+    Cancelled_ = true;
+    End(StepNotFound);
+}
+
 void TPatternSearch::End(int step) {
     Step_ = step;
     Ended_ = true;
-    if (View && Modal_)
-        View->EndRun(step == StepFound);
-    else
-        Finish();
+    // The dialog goes first; everything is put back now, not once its loop has returned.
+    if (View && Modal_) View->EndRun(step == StepFound);
+    Finish();
 }
 
 void TPatternSearch::Finish() {
     if (!Running_) return;
     Running_ = false;
-    if (Aside_) {
-        Aside_ = false;
-        if (View) View->AsideEnded();
-    }
-    const std::function<void(const std::string&)> later = std::move(Later_);
-    Later_ = nullptr;
+    THeldRuns& runs = HeldRunsOf(Shell_);
+    const bool script = runs.HoldsReply();
     TCommandTree* tree = Shell_.CommandTree();
     Hist_.reset();
     Stat1_.Clear();
@@ -350,19 +355,19 @@ void TPatternSearch::Finish() {
         SetLength(Candidate_);
         SetOn("Trig:PattAddDelay", AddDelay_);
         WriteRealSetting(tree, "Trig:ExtDivider", Divider_);
-        if (later) later("");
+        runs.End(*this, true);
         return;
     }
     WriteChoiceSetting(tree, "Trig:PatternLockMode", 0);
     const std::string text = Cancelled_ ? std::string() : Shell_.LangStr("PatternNOTFound");
-    if (ByUser_) {
-        if (!text.empty()) Shell_.User().ShowErrorDlg(text);
-    } else if (later) {
-        if (!text.empty()) LogProgramLine(text);
-        later(Cancelled_ ? "ERROR" : text);
-    } else if (!text.empty()) {
+    runs.End(*this, false, text);
+    if (text.empty()) return;
+    if (ByUser_)
+        Shell_.User().ShowErrorDlg(text);
+    else if (script)
+        LogProgramLine(text);
+    else
         Shell_.ShowProgramMessage(text);
-    }
 }
 
 }  // namespace vt

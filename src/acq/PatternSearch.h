@@ -1,7 +1,7 @@
 #pragma once
 // The pattern-length search: which length of the user's list makes the pattern trigger repeat the
 // data stream, whether the instrument's additional delay is needed and which trigger divider shows a
-// stable picture. One step per acquisition inside a modal dialog; every setting it changes goes into
+// stable picture. One step per acquisition, under a modal dialog where the user started it; every setting it changes goes into
 // one undo step that is undone at its end, before the result is applied.
 #include <cstdint>
 #include <functional>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "acq/HeldRuns.h"
 #include "acq/RefSineCapture.h"
 #include "core/Feature.h"
 #include "core/RunningStat.h"
@@ -25,15 +26,13 @@ class TPatternSearch;
 
 // The search's dialog: modal while a search the user started runs; without one (tests) the search is
 // stepped from outside and ends by itself.
-class TPatternSearchView {
+class TPatternSearchView : public THeldRunView {
 public:
-    virtual ~TPatternSearchView() = default;
     virtual void RunModal(TPatternSearch& search) = 0;
     virtual void EndRun(bool success) = 0;
     // A search a script or the program started nests no loop: the view may show a progress box that
-    // waits for nobody; AsideEnded follows the search's end.
+    // waits for nobody; HeldRunEnded follows the search's end.
     virtual void RunAside(TPatternSearch& search) { (void)search; }
-    virtual void AsideEnded() {}
     virtual void ProgressChanged(int position) { (void)position; }
 };
 
@@ -47,7 +46,7 @@ TTransitions CountTransitions(const double* points, int n, double u, double l);
 // The divider a change count asks for: 8 above 200, 4 above 100, 2 above 50, else 1.
 int DividerForChanges(int changes);
 
-class TPatternSearch : public TFeature {
+class TPatternSearch : public TFeature, public THeldRun {
 public:
     static constexpr int StepNotFound = 7;
     static constexpr int StepFound = 10;
@@ -58,6 +57,9 @@ public:
     TPatternSearch& operator=(const TPatternSearch&) = delete;
 
     void FillRows(TShell& shell) override;
+    const char* HeldRunName() const override { return "pattern search"; }
+    void AbortHeldRun(THeldRunEnd why) override;
+    THeldRunView* HeldRunView() const override { return View; }
 
     // The lengths of the user's list (the list feature's).
     std::function<const std::vector<int>&()> Lengths;
@@ -106,9 +108,7 @@ private:
     TStat Stat1_, Stat2_;
     bool Running_ = false;
     bool Modal_ = false;
-    bool Aside_ = false;
     bool ByUser_ = false;
-    std::function<void(const std::string&)> Later_;
     int Step_ = 0;
     int Source_ = 0;  // 0 Ch1, 1 Ch2
     bool Searched_ = false;

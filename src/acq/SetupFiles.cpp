@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "acq/HeldRuns.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
 #include "core/FileNamePlacement.h"
@@ -51,6 +52,8 @@ bool AppliesAsSetting(TCommandTree& tree, std::string_view header, std::string_v
 void ApplySetupLines(TShell& shell, const std::vector<std::string>& lines) {
     TCommandTree* tree = shell.CommandTree();
     if (!tree) return;
+    // A held run puts its set-up back first, so that the recalled setup is what stays.
+    HeldRunsOf(shell).EndFromOutside(THeldRunEnd::Recall);
     if (TUndoBuffer* undo = shell.UndoBuffer()) undo->BeginStep();
     if (auto* mask = FindSetting<TComplexObjectHandler>(tree, "NOGPIB:Mask")) mask->SaveStateForUndo(true);
     tree->Root().LoadAllSettings(lines);

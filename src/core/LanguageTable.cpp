@@ -143,6 +143,7 @@ constexpr TLangTableRow kRows[] = {
     {"CalibrationCanceled", ".\r\nCalibration canceled."},
     {"CalibrationComplete", "Calibration complete!"},
     {"CalibrationFailed", "Calibration failed"},
+    {"HeldRunStalled", "No acquisition came for %d s."},
     {"ErrorCode_", "Error code: "},
 
     {"O P T I C S - O/E converter calibration", ""},

@@ -25,6 +25,7 @@ namespace vt {
 
 class TCommandTree;
 class TFullHist;
+class THeldRuns;
 class TInstrumentIdentityUnit;
 class TInstrumentSenders;
 class TSignalRecords;
@@ -310,8 +311,6 @@ public:
     bool AdjustAccessGranted = false;
     bool ServiceAccess = false;  // manufacturer access
     int AccessTries = 0;
-    // A calibration run is under way: the due check, autoscale and the pattern search hold off.
-    bool CalibrationRunning = false;
     // While the instrument information window is open: shows the instrument again (a recovered link).
     std::function<void()> RefreshInfoWindow;
 
@@ -386,6 +385,7 @@ public:
     void ReportError(const std::string& text);
     // While a command string from the automation or the console runs: its reply waits for the work it
     // leaves running (the command service's DeferReply). Empty, or answering null, where nobody waits.
+    // The held-run slot is its one taker.
     std::function<std::function<void(const std::string& reply)>()> DeferRemoteReply;
     // A message the program raises by itself (the acquisition cycle, the idle pass, the start-up, work a
     // remote command left running) never waits for a person: it goes to a timed hint and the log
@@ -428,6 +428,10 @@ public:
     TFullHist* FullHist() { return FullHist_.get(); }
     void SetFullHist(TOwnedPart<TFullHist> hist) { FullHist_ = std::move(hist); }
 
+    // --- the one slot of the runs that hold a command's reply (autoscale, calibrations, searches) ---
+    THeldRuns* HeldRuns() { return HeldRuns_.get(); }
+    void SetHeldRuns(TOwnedPart<THeldRuns> runs) { HeldRuns_ = std::move(runs); }
+
     // --- the save-and-recall state of the run: folders, names, counter, request flags ---
     TSaveRecall* SaveRecall() { return SaveRecall_.get(); }
     void SetSaveRecall(TOwnedPart<TSaveRecall> state) { SaveRecall_ = std::move(state); }
@@ -464,6 +468,7 @@ private:
     TWindowBindings* WindowBindings_ = nullptr;
     TOwnedPart<TFullHist> FullHist_{nullptr, nullptr};
     TOwnedPart<TSaveRecall> SaveRecall_{nullptr, nullptr};
+    TOwnedPart<THeldRuns> HeldRuns_{nullptr, nullptr};
     TAnalysisModeSwitches ModeSwitches_{[this] { return CommandTree(); }};
     int IdleWakeAfterMs_ = -1;
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "acq/HeldRuns.h"
 #include "acq/SaveRecall.h"
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
@@ -156,6 +157,9 @@ bool TProgramLife::StartInstrument(bool present) {
 }
 
 void TProgramLife::StopInstrument() {
+    // A held run ends while its instrument still answers, and puts its set-up back before the power-off
+    // setup is saved.
+    HeldRunsOf(Shell_).EndFromOutside(THeldRunEnd::Instrument);
     Shell_.SetUndoBuffer(nullptr);
     Shell_.StopInProgress = true;
     try {
@@ -178,6 +182,8 @@ bool TProgramLife::CloseQuery() {
     for (TFeature* f : Features_) holders += f->ClientsHoldingProgram();
     if (holders > 0) throw std::runtime_error(Shell_.LangStr("ActiveCOMclient"));
     Shell_.MainWindowClosing = true;
+    // A held run ends first: the settings saved for the next start are the user's, not the run's.
+    HeldRunsOf(Shell_).EndFromOutside(THeldRunEnd::ProgramEnd);
     auto stopAndBreak = [this] {
         for (TFeature* f : Features_) f->StopRunning();
         for (TFeature* f : Features_) f->BreakAcquisition(true);
@@ -238,8 +244,9 @@ bool TProgramLife::LinkBusy() const {
 bool TProgramLife::IdleStep() {
     const TInstrumentLink* link = Shell_.Link();
     const bool done = MainIdleStep(Shell_, {.CommError = link && link->CommErrorFlag(), .Busy = LinkBusy()});
-    // A deadline due later wakes the idle step then, even when nothing else happens meanwhile.
-    for (TFeature* f : Features_) Shell_.WakeIdleWithin(f->CheckDeadlines(Shell_));
+    // The one place that steps a held run; its next step or stall check wakes the idle step then, even
+    // when nothing else happens meanwhile.
+    Shell_.WakeIdleWithin(HeldRunsOf(Shell_).Step());
     ViewOrNone(View_).FollowTimerRequests();
     return done;
 }

@@ -152,30 +152,11 @@ void TTdrChannelCalibration::Tell(const std::string& text, int who) {
         Shell_.ShowProgramMessage(text, false);
 }
 
-void TTdrChannelCalibration::TellOutcome() {
-    const std::function<void(const std::string&)> later = std::move(Later_);
-    Later_ = nullptr;
-    if (later)
-        later(Outcome_);
-    else if (!Outcome_.empty())
-        Shell_.ShowProgramMessage(Outcome_, false);
-}
-
-std::int64_t TTdrChannelCalibration::NowMs() {
-    TInstrumentLink* link = Shell_.Link();
-    return link ? link->Clock().NowMs() : 0;
-}
-
 void TTdrChannelCalibration::DoVertCalibr(int channel, const THandler& command) {
     const TWhoChanged who = command.GetWhoChanged();
     const bool byUser = who == wcvSwitcher;
-    if (!Start(channel, byUser)) {
-        if (!Refusal_.empty()) Tell(Refusal_, who);
-        return;
-    }
     // The command's reply waits for the close; the acquisition steps the run meanwhile.
-    ByRemote_ = who == wcvRemote;
-    if (ByRemote_ && Shell_.DeferRemoteReply) Later_ = Shell_.DeferRemoteReply();
+    if (!Start(channel, byUser, who == wcvRemote) && !Refusal_.empty()) Tell(Refusal_, who);
 }
 
 std::string TTdrChannelCalibration::UndoRefusal() const {
@@ -183,7 +164,7 @@ std::string TTdrChannelCalibration::UndoRefusal() const {
     return UndoWaitText(Title_);
 }
 
-bool TTdrChannelCalibration::Start(int channel, bool byUser) {
+bool TTdrChannelCalibration::Start(int channel, bool byUser, bool byRemote) {
     Refusal_.clear();
     if (Open_) {
         Refusal_ = TdrRunOpenText(Title_);
@@ -204,6 +185,11 @@ bool TTdrChannelCalibration::Start(int channel, bool byUser) {
     TdrMode_ = Settings_.TdrModeIsTdr();
     const std::string key = TdrMode_ ? "TDRChCalibrPerform" : "TDTChCalibrPerform";
     if (byUser && !Shell_.User().ConfirmOkCancel(FormatDot(Shell_.LangStr(key), ChannelNumber(channel)))) return false;
+    THeldRuns& runs = HeldRunsOf(Shell_);
+    if (!runs.Begin(*this, byRemote)) {
+        Refusal_ = "The channel calibration waits until the " + std::string(runs.Active()->HeldRunName()) + " has ended.";
+        return false;
+    }
 
     if (TInstrumentLink* link = Shell_.Link()) link->BreakAcquisition(false);
     RunOn_ = Shell_.RunOn;
@@ -233,10 +219,8 @@ bool TTdrChannelCalibration::Start(int channel, bool byUser) {
     BaselineText_.clear();
     RefPlaneText_.clear();
     Outcome_.clear();
-    Later_ = nullptr;
-    ByRemote_ = false;
+    ByRemote_ = byRemote;
     Question_.reset();
-    LastProgressMs_ = NowMs();
     Open_ = true;
     if (View) View->Opened(*this);
     Prepare();
@@ -246,23 +230,16 @@ bool TTdrChannelCalibration::Start(int channel, bool byUser) {
     return true;
 }
 
-int TTdrChannelCalibration::StallCheck() {
-    // A question waiting for its answer is no stall: nothing is asked of the instrument meanwhile.
-    if (!Open_ || !AutoClose_ || !Collecting_) return -1;
-    const auto left = LastProgressMs_ + StallSeconds * 1000 - NowMs();
-    if (left > 0) return static_cast<int>(left);
-    Stalled();
-    return -1;
-}
-
-void TTdrChannelCalibration::Stalled() {
-    Collecting_ = false;
-    Succeeded_ = false;
-    Status_ = Shell_.LangStr("CalibrationFailed");
-    StatusColor_ = FailedRed;
-    ErrorText_ = "No acquisition came for " + std::to_string(StallSeconds) + " s.";
-    ValuesVisible_ = false;
-    Changed();
+void TTdrChannelCalibration::AbortHeldRun(THeldRunEnd why) {
+    if (!Open_) return;
+    if (why == THeldRunEnd::Stall) {
+        Succeeded_ = false;
+        Status_ = Shell_.LangStr("CalibrationFailed");
+        StatusColor_ = FailedRed;
+        ErrorText_ = HeldRunsOf(Shell_).StallText();
+        ValuesVisible_ = false;
+        Changed();
+    }
     Close(false);
 }
 
@@ -295,7 +272,7 @@ void TTdrChannelCalibration::TdrChannelCalibrationStep() {
     if (!Open_ || !Collecting_ || Shell_.SingleOn) return;
     const TSignalObj& record = Shell_.Records()->Record(SourceIndex_);
     ++Count_;
-    LastProgressMs_ = NowMs();
+    HeldRunsOf(Shell_).Progress(*this);
     Progress_ = TdrCalibrationProgress(Count_, TdrMode_, SecondPhase_);
     if (!Add(record)) {
         // Never read past a short record: that is no step inside the record.
@@ -379,7 +356,7 @@ void TTdrChannelCalibration::SecondPhaseAnswered(bool ok) {
     }
     BeginSecondPhase();
     Collecting_ = true;
-    LastProgressMs_ = NowMs();
+    HeldRunsOf(Shell_).Progress(*this);
     Request();
     Changed();
 }
@@ -450,7 +427,12 @@ void TTdrChannelCalibration::Close(bool ok) {
     Shell_.RunOn = RunOn_;
     Shell_.SingleOn = SingleOn_;
     if (View) View->Closed(*this);
-    if (AutoClose_) TellOutcome();
+    // The outcome to whoever waits for it: the command's reply, else a run by itself says it as a hint
+    // and a log line.
+    THeldRuns& runs = HeldRunsOf(Shell_);
+    const bool script = runs.HoldsReply();
+    runs.End(*this, ok, Outcome_);
+    if (AutoClose_ && !script && !Outcome_.empty()) Shell_.ShowProgramMessage(Outcome_, false);
 }
 
 }  // namespace vt

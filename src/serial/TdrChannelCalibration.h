@@ -7,7 +7,7 @@
 // the window free; a command-started run ends by itself and its command's reply waits until it has
 // closed (with the failure's text when it failed), the acquisition and other commands going on
 // meanwhile: its question between the phases waits aside (without a screen the command's script
-// answers it OK), and a run that gets no acquisition for StallSeconds on the link clock ends as failed.
+// answers it OK). It is a held run: the slot ends it from outside (a stall included).
 // The set-up the run prepares, the generator's circuit included, goes back at every close.
 #include <array>
 #include <cstdint>
@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "acq/HeldRuns.h"
 #include "core/Color.h"
 #include "core/PreparedSetupStep.h"
 
@@ -59,11 +60,8 @@ public:
     virtual void Closed(TTdrChannelCalibration& run) = 0;
 };
 
-class TTdrChannelCalibration {
+class TTdrChannelCalibration : public THeldRun {
 public:
-    // Without a completed acquisition for this long a command-started run ends as failed.
-    static constexpr int StallSeconds = 10;
-
     TTdrChannelCalibration(TShell& shell, TTdrSettings& settings);
     ~TTdrChannelCalibration();
 
@@ -71,12 +69,15 @@ public:
     // command starts without a question, ends by itself and is told its refusal at once, its outcome
     // once the run has closed.
     void DoVertCalibr(int channel, const THandler& command);
-    // False when nothing started: Refusal() says why (empty when the user cancelled).
-    bool Start(int channel, bool byUser);
-    // Checked after every idle step: a command-started run that collects and got no acquisition for
-    // StallSeconds on the link clock ends as failed. Answers the milliseconds until the stall would be
-    // due, -1 when none is watched.
-    int StallCheck();
+    // False when nothing started: Refusal() says why (empty when the user cancelled). byRemote: a
+    // client's command, whose reply waits for the close.
+    bool Start(int channel, bool byUser, bool byRemote = false);
+
+    const char* HeldRunName() const override { return "TDR channel calibration"; }
+    // Ended from outside: closed as by Cancel (a stall says so in the dialog).
+    void AbortHeldRun(THeldRunEnd why) override;
+    // Not while the question between the phases or the result waits for the user.
+    bool AwaitsAcquisitions() const override { return Collecting_; }
     // One step on the latest acquisition (the cycle row).
     void TdrChannelCalibrationStep();
     // OK (kept only after a success) or Cancel.
@@ -124,10 +125,6 @@ private:
     bool EndPhase();
     void BeginSecondPhase();
     void SecondPhaseAnswered(bool ok);
-    void Stalled();
-    // The run's outcome to whoever waits for it: the command's reply, else the hint and the log.
-    void TellOutcome();
-    std::int64_t NowMs();
     void Compute();
     void WriteReference();
     void Tell(const std::string& text, int who);
@@ -154,12 +151,8 @@ private:
     // follow it before the close.
     TPreparedSetupStep Setup_;
     bool RunOn_ = false, SingleOn_ = false;
-    // The reply of the command that started the run, given at the close; null where nobody waits.
-    std::function<void(const std::string&)> Later_;
     // Started by a remote command: its script answers the question between the phases.
     bool ByRemote_ = false;
-    // The link clock's time of the run's last progress (its start, an acquisition, a phase begun).
-    std::int64_t LastProgressMs_ = 0;
     // The open question between the phases: an answer that comes after the run has closed (or after
     // the run has gone) finds it released and is dropped.
     std::shared_ptr<int> Question_;

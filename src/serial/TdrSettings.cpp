@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "acq/HeldRuns.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/TdrUnits.h"
@@ -156,7 +157,12 @@ void TTdrSettings::CreateTDRHandlers() {
     RegisterSource(0);
     RegisterChannel(TdrChannel2);
     RegisterSource(1);
-    Mode_ = &root.AddRadioHandler("TDR:Mode", {.Items = "Off,TDR,TDT", .AfterChange = [this](THandler&) { OnModeChange(); }});
+    // A switch of the mode takes the channels from a held run: it ends before the mode changes.
+    Mode_ = &root.AddRadioHandler("TDR:Mode", {.Items = "Off,TDR,TDT",
+                                               .BeforeChange = [this](THandler& h) {
+                                                   HeldRunsOf(Shell_).EndOnChangeFromOutside(h, THeldRunEnd::ModeSwitch);
+                                               },
+                                               .AfterChange = [this](THandler&) { OnModeChange(); }});
     ChSelect_ = &root.AddRadioHandler("Shadow:TDRChSelect", {.Items = "Ch1,Ch2"});
     HorScale_ = &root.AddRadioHandler("TDR:HorScale", {.Items = "Time,Meter,Foot,Inch", .AfterChange = [this](THandler&) {
                                                            Shell_.Display().TopTextUpdateAll();

@@ -42,8 +42,7 @@ QPoint KeptInReach(const TMorda_fr& window, QPoint at, QSize size) {
 
 TAutoScaleFeature::TAutoScaleFeature(TAutoScale& run) : Run_(run) { Run_.View = this; }
 
-// Features go in the order they were installed: the run has gone before its face.
-TAutoScaleFeature::~TAutoScaleFeature() { delete Aside_; }
+TAutoScaleFeature::~TAutoScaleFeature() = default;
 
 void TAutoScaleFeature::WindowCreated(TMorda_fr& window, TSideMenus&, TKitContext&) { Window_ = &window; }
 
@@ -80,23 +79,16 @@ void TAutoScaleFeature::EndRun(int result) {
 
 void TAutoScaleFeature::ProgressChanged(int position) {
     if (Form_) Form_->SetProgress(position);
-    if (Aside_) Aside_->SetProgress(position);
+    if (Aside_.Box()) Aside_.Box()->SetProgress(position);
 }
 
 // The program steps the run; the form, made only where someone sees it, shows its progress, and its
 // Cancel or close box ends the run.
 void TAutoScaleFeature::RunAside(TAutoScale& run) {
-    delete Aside_;
     if (NoVisibleScreen()) return;
     auto* form = new TAutoScalFrm(Window_, run);
-    Aside_ = form;
-    QObject::connect(form, &QDialog::finished, form, [&run] { run.CloseAutoScale(2); });
     Present(*form, run);
-    form->setModal(false);
-    form->show();
+    Aside_.Show(form, [&run] { run.CloseAutoScale(2); });
 }
-
-// Called from inside the run's end, perhaps from the form's own Cancel: it goes once that returns.
-void TAutoScaleFeature::AsideEnded() { DismissLater(Aside_); }
 
 }  // namespace vt

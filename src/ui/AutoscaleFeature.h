@@ -3,13 +3,13 @@
 #include <QPointer>
 
 #include "acq/Autoscale.h"
+#include "ui/HeldRunBox.h"
 #include "ui/UiFeature.h"
 #include "ui/dialogs/AutoScaleForm.h"
 
 class QWidget;
 
 namespace vt {
-
 
 class TAutoScaleFeature : public TUiFeature, public TAutoScaleView {
 public:
@@ -24,7 +24,7 @@ public:
     void EndRun(int result) override;
     void ProgressChanged(int position) override;
     void RunAside(TAutoScale& run) override;
-    void AsideEnded() override;
+    void HeldRunEnded() override { Aside_.Ended(); }
 
     TAutoScalFrm* Form() const { return Form_; }
 
@@ -36,8 +36,8 @@ private:
     TShell* Shell_ = nullptr;
     QPointer<TMorda_fr> Window_;
     QPointer<TAutoScalFrm> Form_;
-    // The progress box of a script's run: modeless, made only where someone sees it.
-    QPointer<TAutoScalFrm> Aside_;
+    // The progress box of a script's run: made only where someone sees it.
+    THeldRunBox<TAutoScalFrm> Aside_;
 };
 
 }  // namespace vt

@@ -10,7 +10,7 @@
 
 namespace vt {
 
-TCalibrationFeature::~TCalibrationFeature() { delete Aside_; }
+TCalibrationFeature::~TCalibrationFeature() = default;
 
 void TCalibrationFeature::RegisterForms(TSideMenus& menus) {
     TSideMenus* m = &menus;
@@ -56,32 +56,23 @@ void TCalibrationFeature::ShowPart(TAutoCalibration& run, TCalPart part) {
 }
 
 void TCalibrationFeature::RunAside(TAutoCalibration& run, TCalPart part) {
-    delete Aside_;
     TCalibrationRunDialog* dialog = nullptr;
     if (part == TCalPart::Timebase) dialog = new TAutocalTBF(Window_, run);
     else dialog = new TAutocalChannelsF(Window_, run);
-    Aside_ = dialog;
     // Its Cancel or close box ends the part, as under the modal dialog.
-    QObject::connect(dialog, &QDialog::finished, dialog, [&run] {
+    Aside_.Show(dialog, [&run] {
         if (run.State() != TCalState::Idle) run.ClosePart(false);
     });
-    if (NoVisibleScreen()) return;
-    dialog->setModal(false);
-    dialog->show();
 }
 
-// Called from inside the part's end, perhaps from the box's own Cancel: it goes once that returns.
-void TCalibrationFeature::AsideEnded() {
-    if (!Aside_) return;
-    QObject::disconnect(Aside_, &QDialog::finished, nullptr, nullptr);
-    Aside_->hide();
-    Aside_->deleteLater();
-    Aside_ = nullptr;
+void TCalibrationFeature::HeldRunEnded() {
+    Aside_.Ended();
+    if (Modal_) Modal_->reject();
 }
 
 void TCalibrationFeature::PartChanged(TAutoCalibration&) {
     if (Modal_) Modal_->Follow();
-    if (Aside_) Aside_->Follow();
+    if (Aside_.Box()) Aside_.Box()->Follow();
 }
 
 void TCalibrationFeature::ShowCalibrationStatus() {

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "acq/AutoCalibration.h"
+#include "ui/HeldRunBox.h"
 #include "ui/UiFeature.h"
 
 class QWidget;
@@ -28,7 +29,8 @@ public:
     // A part's dialog, modal until the part has been closed.
     void ShowPart(TAutoCalibration& run, TCalPart part) override;
     void RunAside(TAutoCalibration& run, TCalPart part) override;
-    void AsideEnded() override;
+    // The run has ended, perhaps from outside while a part's dialog is open: every dialog of it goes.
+    void HeldRunEnded() override;
     // The shown part's dialog follows the run.
     void PartChanged(TAutoCalibration& run) override;
     // The schedule dialog, with the due check's timer stopped meanwhile.
@@ -41,8 +43,8 @@ private:
     QPointer<QWidget> Window_;
     // The modal dialog of the part the user runs, while it is open.
     TCalibrationRunDialog* Modal_ = nullptr;
-    // The part's box of a script's run: modeless, shown only where someone sees it.
-    QPointer<TCalibrationRunDialog> Aside_;
+    // The part's box of a script's run: shown only where someone sees it.
+    THeldRunBox<TCalibrationRunDialog> Aside_;
 };
 
 }  // namespace vt

@@ -23,23 +23,16 @@ void TPatternSearchFeature::EndRun(bool success) {
 
 void TPatternSearchFeature::ProgressChanged(int position) {
     if (Form_) Form_->SetProgress(position);
-    if (Aside_) Aside_->SetProgress(position);
+    if (Aside_.Box()) Aside_.Box()->SetProgress(position);
 }
 
 // Its Cancel or close box ends the search.
 void TPatternSearchFeature::RunAside(TPatternSearch& search) {
     if (NoVisibleScreen()) return;
-    delete Aside_;
     auto* form = new TfrmFindPatternTrig(Window_, search);
-    Aside_ = form;
-    QObject::connect(form, &QDialog::finished, form, [&search] { search.Cancel(); });
     const QPoint corner = Window_ ? Window_->mapToGlobal(QPoint(0, 0)) : QPoint();
     form->move(corner + QPoint(229, 49));
-    form->setModal(false);
-    form->show();
+    Aside_.Show(form, [&search] { search.Cancel(); });
 }
-
-// Called from inside the search's end, perhaps from the form's own Cancel: it goes once that returns.
-void TPatternSearchFeature::AsideEnded() { DismissLater(Aside_); }
 
 }  // namespace vt

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "acq/PatternSearch.h"
+#include "ui/HeldRunBox.h"
 #include "ui/UiFeature.h"
 #include "ui/dialogs/FindPatternTrigForm.h"
 
@@ -11,7 +12,6 @@ namespace vt {
 class TPatternSearchFeature : public TUiFeature, public TPatternSearchView {
 public:
     explicit TPatternSearchFeature(TPatternSearch& search) { search.View = this; }
-    ~TPatternSearchFeature() override { delete Aside_; }
 
     void WindowCreated(TMorda_fr& window, TSideMenus& menus, TKitContext& kit) override;
     void WindowGone() override { Window_ = nullptr; }
@@ -20,13 +20,13 @@ public:
     void EndRun(bool success) override;
     void ProgressChanged(int position) override;
     void RunAside(TPatternSearch& search) override;
-    void AsideEnded() override;
+    void HeldRunEnded() override { Aside_.Ended(); }
 
 private:
     QPointer<QWidget> Window_;
     QPointer<TfrmFindPatternTrig> Form_;
-    // The progress box of a search that nobody waits on: modeless, shown only where someone sees it.
-    QPointer<TfrmFindPatternTrig> Aside_;
+    // The progress box of a search nobody waits on: made only where someone sees it.
+    THeldRunBox<TfrmFindPatternTrig> Aside_;
 };
 
 }  // namespace vt

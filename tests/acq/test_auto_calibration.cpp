@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "acq/AutoCalibration.h"
+#include "acq/HeldRuns.h"
 #include "acq/SignalSources.h"
 #include "core/UndoBuffer.h"
 #include "link/UtilSettings.h"
@@ -28,6 +29,7 @@ struct TAutoCalShell : TAdjustShell {
         Shell.CommandTree()->SetUndoBuffer(Shell.UndoBuffer());
         Auto = std::make_unique<TAutoCalibration>(Shell, *Adjust, &Clock);
         Auto->FillRows(Shell);
+        HeldRunsOf(Shell).Clock = &Clock;
     }
     ~TAutoCalShell() { Shell.CommandTree()->SetUndoBuffer(nullptr); }
     void When(std::uint32_t mask) { Setting<TCheckSwHandler>("Util:CalibrWhen").SetMask(mask); }
@@ -133,6 +135,7 @@ TEST(AutoCalibration, DemoRunsTimebaseThenChannelsAndKeepTheValues) {
     EXPECT_TRUE(t.Auto->CalibrationRunning());
     t.Auto->Step();
     EXPECT_EQ(t.Auto->CoarseText(), "4.6001 ns");
+    t.Clock.Now += TAutoCalibration::StatusPollMs;
     t.Auto->Step();
     EXPECT_NEAR(t.Value("FLASH:Calibr:CoarseTB"), 4.6e-9, 1e-15);
     EXPECT_EQ(t.Value("FLASH:Calibr:FineTB"), 18333);
@@ -189,8 +192,8 @@ TEST(AutoCalibration, InstrumentChannelRunFailures) {
 
     // No cycle within 10 s fails the run and undoes the setup.
     t.Auto->RunCalibration(1, 0, false);
-    t.Clock.Now += TAutoCalibration::CycleWaitMs;
-    t.Auto->Step();
+    t.Clock.Now += THeldRuns::StallSeconds * 1000;
+    HeldRunsOf(t.Shell).Step();
     EXPECT_FALSE(t.Auto->CalibrationRunning());
     EXPECT_EQ(t.Result(), 5);
     EXPECT_DOUBLE_EQ(t.Value("TB:ScaleA"), 2e-7);
@@ -270,6 +273,7 @@ TEST(AutoCalibration, ADueRunAsksAsideAndTheDueCheckComesBack) {
     t.User->Answer(true);
     EXPECT_EQ(t.Auto->Part(), TCalPart::Timebase);
     t.Auto->Step();
+    t.Clock.Now += TAutoCalibration::StatusPollMs;
     t.Auto->Step();
     EXPECT_EQ(t.Auto->State(), TCalState::WaitClose) << "the result stays until the user closes it";
     t.Auto->ClosePart(true);
@@ -290,7 +294,7 @@ TEST(AutoCalibration, ADueRunAsksAsideAndTheDueCheckComesBack) {
     s.When(1);
     s.TimerTick();
     ASSERT_EQ(s.User->Pending.size(), 1u);
-    s.Auto->InstrumentStopped(s.Shell);
+    HeldRunsOf(s.Shell).EndFromOutside(THeldRunEnd::Instrument);
     EXPECT_FALSE(s.Auto->CalibrationRunning());
     s.User->Answer(true);
     EXPECT_EQ(s.Auto->Part(), TCalPart::None);
@@ -320,7 +324,7 @@ TEST(AutoCalibration, AScriptsRunRepliesAtItsEndWithItsFailure) {
         {"demo timebase", false, 2, 0, "", ""},
         {"signal left on Ch2", true, 1, 0.5, "", "You did not remove the signal from Channel 2. Calibration canceled."},
         {"negative status", true, 1, 0, negative.c_str(), "Calibration failed (Error code: -3.0)"},
-        {"no cycle", true, 1, 0, nullptr, "Calibration failed"},
+        {"no cycle", true, 1, 0, nullptr, "No acquisition came for 10 s."},
         {"timebase not measured", true, 2, 0, "", "Calibration failed"},
     };
     for (const TCase& c : cases) {
@@ -344,8 +348,8 @@ TEST(AutoCalibration, AScriptsRunRepliesAtItsEndWithItsFailure) {
         if (c.StatusWord) {
             t.StepToEnd();
         } else {
-            t.Clock.Now += TAutoCalibration::CycleWaitMs;
-            t.Auto->Step();
+            t.Clock.Now += THeldRuns::StallSeconds * 1000;
+            HeldRunsOf(t.Shell).Step();
         }
         EXPECT_FALSE(t.Auto->CalibrationRunning());
         EXPECT_EQ(replies, (std::vector<std::string>{"ERROR", c.Reply}));

@@ -169,9 +169,13 @@ TEST(Autoscale, LevelTrialsOnTheLinkClockThenAFlatLineEndsAtTheLargestScale) {
     t.Run("Ch1:Display OFF");
     EXPECT_FALSE(run.StartAutoScale(askAuto));
     t.Run("Ch1:Display ON");
-    t.Shell.CalibrationRunning = true;
+    struct TCalibration final : THeldRun {
+        const char* HeldRunName() const override { return "calibration"; }
+        void AbortHeldRun(THeldRunEnd) override {}
+    } calibration;
+    ASSERT_TRUE(HeldRunsOf(t.Shell).Begin(calibration, false));
     EXPECT_FALSE(run.StartAutoScale(askAuto));
-    t.Shell.CalibrationRunning = false;
+    HeldRunsOf(t.Shell).End(calibration, true);
     EXPECT_FALSE(run.Running());
     ASSERT_TRUE(run.StartAutoScale(askAuto));
     EXPECT_FALSE(run.StartAutoScale(askAuto));

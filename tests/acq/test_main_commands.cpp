@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "acq/HeldRuns.h"
 #include "acq/MainCommands.h"
 #include "core/CommandTree.h"
 #include "core/Handlers.h"
@@ -240,10 +241,15 @@ TEST_F(MainCommands, UndoAndRedoOfARemoteChange) {
 
     // A calibration puts its prepared step back at its end: while it runs, undo takes nothing.
     Run("TEST:VALUE OFF");
-    Shell.CalibrationRunning = true;
+    struct TCalibration final : THeldRun {
+        const char* HeldRunName() const override { return "calibration"; }
+        void AbortHeldRun(THeldRunEnd) override {}
+        bool HoldsUndo() const override { return true; }
+    } calibration;
+    ASSERT_TRUE(HeldRunsOf(Shell).Begin(calibration, false));
     Run("*UNDO");
     EXPECT_FALSE(Value->GetOn());
-    Shell.CalibrationRunning = false;
+    HeldRunsOf(Shell).End(calibration, true);
     Run("*UNDO");
     EXPECT_TRUE(Value->GetOn());
 }

@@ -9,6 +9,7 @@
 #include "OptionsOnFakeSupport.h"
 #include "TimebaseChannelsSupport.h"
 #include "acq/Channels.h"
+#include "acq/HeldRuns.h"
 #include "acq/OEConv.h"
 #include "acq/OEConvCalibration.h"
 #include "acq/Trigger.h"
@@ -239,7 +240,7 @@ TEST(OEConverter, AScriptsRunRepliesAtItsEnd) {
         bool StopAtResult;  // no acquisition comes after the result
         const char* Reply;
     };
-    const std::string stalled = "Calibration failed: no acquisition came for 10 s.";
+    const std::string stalled = "No acquisition came for 10 s.";
     for (const TRow& row : {TRow{"FLASH:OECalibr:AutoCalGain", 0.005, false, false, "Calibration failed"},  // 16.7 V/W
                             TRow{"FLASH:OECalibr:AutoCalGain", 0.01, false, true, ""},  // 33.3 V/W
                             TRow{"FLASH:OECalibr:AutoDarkLvl", 0.5, true, false, "ERROR"},
@@ -251,7 +252,7 @@ TEST(OEConverter, AScriptsRunRepliesAtItsEnd) {
         // A second run starts nothing and replies at once.
         t.Run("FLASH:OECalibr:AutoDarkLvl");
         EXPECT_EQ(replies, std::vector<std::string>{"ERROR"});
-        EXPECT_EQ(t.OE.CheckDeadlines(t.Shell), TOEConvCalibration::StallSeconds * 1000);
+        EXPECT_EQ(HeldRunsOf(t.Shell).Step(), THeldRuns::StallSeconds * 1000);
         for (int n = 0; row.Volts >= 0 && n < (row.Cancel ? 3 : 100) && cal.Step() != ocsIdle; ++n) {
             if (row.StopAtResult && cal.Step() == ocsFinished) break;
             t.Acquire(row.Volts);
@@ -259,15 +260,15 @@ TEST(OEConverter, AScriptsRunRepliesAtItsEnd) {
         if (row.Cancel) {
             cal.Close(false);
         } else if (cal.Step() != ocsIdle) {
-            t.Clock.Now += TOEConvCalibration::StallSeconds * 1000 - 1;
-            EXPECT_EQ(t.OE.CheckDeadlines(t.Shell), 1);
+            t.Clock.Now += THeldRuns::StallSeconds * 1000 - 1;
+            EXPECT_EQ(HeldRunsOf(t.Shell).Step(), 1);
             EXPECT_EQ(replies.size(), 1u);
             t.Clock.Now += 1;
-            EXPECT_EQ(t.OE.CheckDeadlines(t.Shell), -1);
+            EXPECT_EQ(HeldRunsOf(t.Shell).Step(), -1);
         }
         EXPECT_EQ(cal.Step(), ocsIdle);
         EXPECT_EQ(replies, (std::vector<std::string>{"ERROR", row.Reply}));
-        EXPECT_EQ(t.OE.CheckDeadlines(t.Shell), -1);
+        EXPECT_EQ(HeldRunsOf(t.Shell).Step(), -1);
     }
     EXPECT_NEAR(t.Value("Shadow:OECalibr1:Gain"), 33.333, 0.001);
     EXPECT_DOUBLE_EQ(t.Value("FLASH:OECalibr:DarkLvl"), 50);

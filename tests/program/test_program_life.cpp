@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "acq/HeldRuns.h"
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
 #include "core/Shell.h"
@@ -84,34 +85,39 @@ protected:
     TRecordingView View{Log};
 };
 
-// A feature's deadline is checked after every idle step, with or without a window, and the nearest
-// one wakes the idle step when nothing else would.
-TEST_F(ProgramLife, EveryIdleStepChecksTheFeaturesDeadlinesAndWakesForTheNearest) {
-    struct TDeadline : TFeature {
-        int CheckDeadlines(TShell&) override {
-            ++Checks;
+// The held run is stepped after every idle step, with or without a window: its own next step, else its
+// stall check, wakes the idle step when nothing else would, and a nearer wake of the pass holds.
+TEST_F(ProgramLife, EveryIdleStepStepsTheHeldRunAndWakesForTheNearest) {
+    struct TRun final : THeldRun {
+        const char* HeldRunName() const override { return "run"; }
+        void AbortHeldRun(THeldRunEnd) override {}
+        int IdleStepHeldRun() override {
+            ++Steps;
             return DueInMs;
         }
         int DueInMs = -1;
-        int Checks = 0;
-    };
-    TDeadline far, near;
-    Life.Install(far);
-    Life.Install(near);
+        int Steps = 0;
+    } run;
+    test::TFakeLinkClock clock;
+    HeldRunsOf(Shell).Clock = &clock;
     Life.SetView(nullptr);
-    far.DueInMs = 900;
-    near.DueInMs = 40;
     Shell.TakeIdleWake();
+    Life.IdleStep();
+    EXPECT_EQ(Shell.TakeIdleWake(), -1) << "no run: nothing wakes";
+    ASSERT_TRUE(HeldRunsOf(Shell).Begin(run, false));
+    Shell.TakeIdleWake();
+    run.DueInMs = 40;
     Life.IdleStep();
     EXPECT_EQ(Shell.TakeIdleWake(), 40);
     Shell.WakeIdleWithin(7);  // the acquisition's own wake comes sooner
     Life.IdleStep();
     EXPECT_EQ(Shell.TakeIdleWake(), 7);
-    far.DueInMs = near.DueInMs = -1;
+    run.DueInMs = -1;
+    clock.Now += 2500;
     Life.IdleStep();
-    EXPECT_EQ(Shell.TakeIdleWake(), -1) << "nothing due: nothing wakes";
-    EXPECT_EQ(far.Checks, 3);
-    EXPECT_EQ(near.Checks, 3);
+    EXPECT_EQ(Shell.TakeIdleWake(), THeldRuns::StallSeconds * 1000 - 2500) << "its stall check";
+    EXPECT_EQ(run.Steps, 3);
+    HeldRunsOf(Shell).End(run, true);
 }
 
 TEST_F(ProgramLife, DeferredStartUpRunsItsStepsInOrder) {

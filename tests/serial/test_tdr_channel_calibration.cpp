@@ -28,6 +28,7 @@
 #include "core/UserServices.h"
 #include "link/LinkTestSupport.h"
 #include "link/UtilSettings.h"
+#include "acq/HeldRuns.h"
 #include "serial/TdrChannelCalibration.h"
 #include "serial/TdrSettings.h"
 
@@ -294,7 +295,7 @@ TEST_F(TdrChannelCalibration, ACommandsReplyWaitsForTheCloseItsQuestionWaitsAsid
     EXPECT_FALSE(Run.Collecting());
     EXPECT_FALSE(Shell.SingleOn) << "no acquisition before the step is connected";
     Clock.Now += 60000;
-    Run.StallCheck();
+    HeldRunsOf(Shell).Step();
     EXPECT_TRUE(Run.Open()) << "a question waiting is no stall";
     // Other lines are answered meanwhile; a second start is refused at once, its reply not taken.
     EXPECT_EQ(send("TDR:MODE?"), "TDR:MODE TDR");
@@ -331,19 +332,19 @@ TEST_F(TdrChannelCalibration, ACommandsReplyWaitsForTheCloseItsQuestionWaitsAsid
     // --- acquisitions that stop coming: each one restarts the 10 s.
     later.clear();
     send("TDR:CH1:DOVERTCALIBR");
-    EXPECT_EQ(Run.StallCheck(), 10000) << "the next check is asked for when the stall would be due";
+    EXPECT_EQ(HeldRunsOf(Shell).Step(), 10000) << "the next check is asked for when the stall would be due";
     Acquire(-0.2, -0.2);
     Clock.Now += 9999;
-    EXPECT_EQ(Run.StallCheck(), 1);
+    EXPECT_EQ(HeldRunsOf(Shell).Step(), 1);
     Acquire(-0.2, -0.2);
     Clock.Now += 9999;
-    EXPECT_EQ(Run.StallCheck(), 1);
+    EXPECT_EQ(HeldRunsOf(Shell).Step(), 1);
     EXPECT_TRUE(Run.Open());
     EXPECT_TRUE(later.empty());
     Clock.Now += 1;
-    EXPECT_EQ(Run.StallCheck(), -1);
+    EXPECT_EQ(HeldRunsOf(Shell).Step(), -1);
     EXPECT_FALSE(Run.Open());
-    EXPECT_EQ(later, std::vector<std::string>{"Calibration failed: No acquisition came for 10 s."});
+    EXPECT_EQ(later, std::vector<std::string>{"No acquisition came for 10 s."});
     EXPECT_EQ(Five(), initial);
     EXPECT_EQ(circuit(), Short) << "the terminated step of the first phase undone";
     EXPECT_TRUE(Shell.RunOn);

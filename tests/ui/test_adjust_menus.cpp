@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include "acq/AutoCalibration.h"
+#include "acq/HeldRuns.h"
 #include "acq/SignalSources.h"
 #include "link/AdjustTestSupport.h"
 #include "link/UtilSettings.h"
@@ -37,11 +38,13 @@ struct TMenusShell : TAdjustShell {
         MainWindow.resize(800, 600);
         Feature.RegisterForms(Menus);
         Auto.FillRows(Shell);
-        // The program's idle pass, as far as the run is concerned: again at once while a step is due.
+        // The program's idle pass, as far as the run is concerned: again at once while a run goes on,
+        // on a clock that moves on by itself.
+        Clock.AutoAdvanceMs = 1;
         Idle.SetHandler([this] {
             Shell.IdleHousekeeping.Run(Shell);
-            Auto.CheckDeadlines(Shell);
-            return Shell.TakeIdleWake() != 0;
+            Shell.WakeIdleWithin(HeldRunsOf(Shell).Step());
+            return Shell.TakeIdleWake() != 0 && !HeldRunsOf(Shell).Busy();
         });
     }
     ~TMenusShell() { FlushDeletes(); }

@@ -26,13 +26,12 @@ TEST(HeldRunDeadlinesDemo, ARunWhoseAcquisitionsStopFailsAfterItsStallTimeThroug
     // Every run below gives up after 10 s without an acquisition.
     constexpr int StallMs = 10000;
     const std::vector<TStallRow> rows = {
-        {"channel calibration", {}, "FLASH:CALIBR:AUTOCALCH", "Calibration failed"},
-        {"converter dark level", {"OEConv:Dest Ch1"}, "FLASH:OECALIBR:AUTODARKLVL",
-         "Calibration failed: no acquisition came for 10 s."},
-        {"converter gain", {}, "FLASH:OECALIBR:AUTOCALGAIN", "Calibration failed: no acquisition came for 10 s."},
+        {"channel calibration", {}, "FLASH:CALIBR:AUTOCALCH", "No acquisition came for 10 s."},
+        {"converter dark level", {"OEConv:Dest Ch1"}, "FLASH:OECALIBR:AUTODARKLVL", "No acquisition came for 10 s."},
+        {"converter gain", {}, "FLASH:OECALIBR:AUTOCALGAIN", "No acquisition came for 10 s."},
         {"TDR channel calibration",
          {"OEConv:Dest OEConv", "TDR:Mode TDR", "TDR:Ch1:Destination G1", "GSS:Ch1 A", "GSS:A:Waweform TDR"},
-         "TDR:CH1:DOVERTCALIBR", "Calibration failed: No acquisition came for 10 s."},
+         "TDR:CH1:DOVERTCALIBR", "No acquisition came for 10 s."},
     };
     test::TMovableLinkClock clock;
     // The demo unit with the optics, generator and TDT options.

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "UiTestSupport.h"
+#include "acq/HeldRuns.h"
 #include "core/CommandTree.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
@@ -171,7 +172,7 @@ TEST(OEConvCalibrationDemo, ScriptsRunsReplyAtTheirEndWhileOtherClientsAreServed
                 if (r.Cancel) {
                     TfrmCalibrOEConverter* box = OpenDialog();
                     ASSERT_NE(box, nullptr);
-                    EXPECT_TRUE(rig.Shell.CalibrationRunning);
+                    EXPECT_TRUE(HeldRunsOf(rig.Shell).Busy());
                     // Clicked from the loop, as a person's click comes: the box goes as the loop deletes it.
                     QTimer::singleShot(0, box->CancelButton(), &QPushButton::click);
                 }
@@ -186,7 +187,7 @@ TEST(OEConvCalibrationDemo, ScriptsRunsReplyAtTheirEndWhileOtherClientsAreServed
                 EXPECT_EQ(arrived, std::vector<std::string>{"run: " + r.Reply});
             }
             EXPECT_NEAR(ReadRealSetting(tree, r.Value, -1), r.Expected.value_or(before), r.Within);
-            EXPECT_FALSE(rig.Shell.CalibrationRunning);
+            EXPECT_FALSE(HeldRunsOf(rig.Shell).Busy());
             ASSERT_TRUE(rig.CountOn(2));
             EXPECT_EQ(clients.Modal, std::vector<std::string>{});
             EXPECT_EQ(OpenDialog(), nullptr);
@@ -201,7 +202,7 @@ TEST(OEConvCalibrationDemo, ScriptsRunsReplyAtTheirEndWhileOtherClientsAreServed
         std::string ignored;
         service.Execute("FLASH:OECalibr:AutoDarkLvl", ignored, 0,
                         [&closeReply](const std::string& reply) { closeReply = reply; });
-        EXPECT_TRUE(rig.Shell.CalibrationRunning);
+        EXPECT_TRUE(HeldRunsOf(rig.Shell).Busy());
     });
     EXPECT_EQ(rig.Dialogs.Asked, std::vector<std::string>{});
     EXPECT_EQ(closeReply, "ERROR");

@@ -132,7 +132,6 @@ TOEConvMenuFeature::TOEConvMenuFeature(TShell& shell, TCalibrAdjust* calibration
 }
 
 TOEConvMenuFeature::~TOEConvMenuFeature() {
-    delete Aside_;
     Converter_.PointsChanged = {};
     if (Converter_.Calibration().View == this) Converter_.Calibration().View = nullptr;
 }
@@ -164,21 +163,11 @@ void TOEConvMenuFeature::ShowModal(TOEConvCalibration& run) {
 }
 
 void TOEConvMenuFeature::RunAside(TOEConvCalibration& run) {
-    delete Aside_;
     // Its Cancel, Escape and close box end the run (the dialog's own reject).
-    Aside_ = new TfrmCalibrOEConverter(Window_, Shell_, run);
-    if (NoVisibleScreen()) return;
-    Aside_->setModal(false);
-    Aside_->show();
+    Aside_.Show(new TfrmCalibrOEConverter(Window_, Shell_, run));
 }
 
-// Called from inside the run's end, perhaps from the box's own Cancel: it goes once that returns.
-void TOEConvMenuFeature::AsideEnded() {
-    if (!Aside_) return;
-    Aside_->hide();
-    Aside_->deleteLater();
-    Aside_ = nullptr;
-}
+void TOEConvMenuFeature::HeldRunEnded() { Aside_.Ended(); }
 
 void TOEConvMenuFeature::EndModal() {
     if (Dialog_) Dialog_->done(QDialog::Accepted);
@@ -186,7 +175,7 @@ void TOEConvMenuFeature::EndModal() {
 
 void TOEConvMenuFeature::Changed(TOEConvCalibration&) {
     if (Dialog_) Dialog_->Refresh();
-    if (Aside_) Aside_->Refresh();
+    if (Aside_.Box()) Aside_.Box()->Refresh();
 }
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 
 #include "acq/OEConv.h"
 #include "acq/OEConvCalibration.h"
+#include "ui/HeldRunBox.h"
 #include "ui/SideMenu.h"
 #include "ui/UiFeature.h"
 
@@ -51,8 +52,6 @@ public:
     ~TOEConvMenuFeature() override;
 
     void FillRows(TShell& shell) override { Converter_.FillRows(shell); }
-    int CheckDeadlines(TShell& shell) override { return Converter_.CheckDeadlines(shell); }
-    void StopRunning() override { Converter_.StopRunning(); }
     void RegisterForms(TSideMenus& menus) override;
     void WindowCreated(TMorda_fr& window, TSideMenus& menus, TKitContext& kit) override;
     void WindowGone() override;
@@ -60,7 +59,7 @@ public:
     void ShowModal(TOEConvCalibration& run) override;
     void EndModal() override;
     void RunAside(TOEConvCalibration& run) override;
-    void AsideEnded() override;
+    void HeldRunEnded() override;
     void Changed(TOEConvCalibration& run) override;
 
     TOEConv& Converter() { return Converter_; }
@@ -71,8 +70,8 @@ private:
     QPointer<QWidget> Window_;
     QPointer<TOEConv_Form> Form_;
     QPointer<TfrmCalibrOEConverter> Dialog_;
-    // The box of a script's run: modeless, shown only where someone sees it.
-    QPointer<TfrmCalibrOEConverter> Aside_;
+    // The box of a script's run: shown only where someone sees it.
+    THeldRunBox<TfrmCalibrOEConverter> Aside_;
 };
 
 }  // namespace vt

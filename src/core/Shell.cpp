@@ -213,6 +213,10 @@ void TShell::SetLanguage(std::unique_ptr<TLanguageState> language) {
     Language_ = language ? std::move(language) : std::make_unique<TLanguageState>(TLanguageSetup{});
 }
 void TShell::SetUndoBuffer(std::unique_ptr<TUndoBuffer> buffer) {
+    // Each setting remembers the stamp it last recorded under; a fresh buffer of the next instrument
+    // start must not begin below it, or those settings would record nothing.
+    if (UndoBuffer_) UndoStampsUsed_ = std::max(UndoStampsUsed_, UndoBuffer_->StepStamp());
+    if (buffer) buffer->ContinueStampsAfter(UndoStampsUsed_);
     UndoBuffer_ = std::move(buffer);
     if (CommandTree_) CommandTree_->SetUndoBuffer(UndoBuffer_.get());
 }

@@ -4,6 +4,7 @@
 // `main` creates one; every test builds a fresh one.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -461,6 +462,7 @@ private:
     std::unique_ptr<TAnalysisServices> Analysis_;
     std::unique_ptr<TUserServices> User_;
     std::unique_ptr<TUndoBuffer> UndoBuffer_;
+    std::uint32_t UndoStampsUsed_ = 0;  // the highest stamp of the buffers gone
     TOwnedPart<TInstrumentLink> Link_{nullptr, nullptr};
     TOwnedPart<TInstrumentIdentityUnit> Identity_{nullptr, nullptr};  // refers to the link: goes first
     TOwnedPart<TTutorial> Simulator_{nullptr, nullptr};                 // reads the link and the identity

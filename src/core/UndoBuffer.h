@@ -1,5 +1,6 @@
 #pragma once
 // Undo and redo of setting changes: a ring of 100 steps, each a list of (old value text, handler).
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -39,6 +40,9 @@ public:
     bool AtTop() const { return AtTop_; }
     bool StepPending() const { return StepPending_; }
     std::uint32_t StepStamp() const { return StepStamp_; }
+    // A buffer that takes the place of another goes on from its stamps: a setting that recorded under
+    // the old one must record under this one too.
+    void ContinueStampsAfter(std::uint32_t stamp) { StepStamp_ = std::max(StepStamp_, stamp + 1); }
     int Cursor() const { return Cursor_; }
     int Oldest() const { return Oldest_; }
     int Newest() const { return Newest_; }

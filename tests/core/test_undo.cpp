@@ -2,9 +2,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "core/CommandTree.h"
+#include "core/EditHandlers.h"
 #include "core/InternalError.h"
+#include "core/Shell.h"
 #include "core/UndoBuffer.h"
 
 using namespace vt;
@@ -302,4 +307,27 @@ TEST(UndoBuffer, FreshBufferCanReplaceAnOldOne) {
     copy.AddItem("z", nullptr);
     EXPECT_EQ(copy.Slot(0).size(), 2u);
     EXPECT_EQ(sh.Buffer.Slot(0).size(), 1u);
+}
+
+// An instrument's next start gives the program a fresh buffer: a setting changed under the old one
+// still records its value under the new one, so the next undo finds it.
+TEST(UndoBuffer, TheShellsFreshBufferRecordsSettingsChangedUnderTheOldOne) {
+    vt::TShell shell;
+    shell.SetCommandTree(std::make_unique<vt::TCommandTree>());
+    shell.CommandTree()->Root().AddDoubleEditHandler(
+        "T:V", {.Initial = 1, .Config = {.Minimum = 0, .Default = 1, .Maximum = 100, .Resolution = 1}});
+    const auto start = [&shell] {
+        shell.SetUndoBuffer(std::make_unique<TUndoBuffer>());
+        shell.UndoBuffer()->SetEnabled(true);
+    };
+    start();
+    for (const char* line : {"T:V 2", "T:V 3", "T:V 4", "T:V 5"}) shell.CommandTree()->ExecuteCommandString(line, false);
+    shell.SetUndoBuffer(nullptr);
+    start();
+    shell.CommandTree()->ExecuteCommandString("T:V 9", false);
+    ASSERT_FALSE(shell.UndoBuffer()->UndoEmpty());
+    const std::optional<TUndoList> list = shell.UndoBuffer()->Undo();
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), 1u);
+    EXPECT_NE((*list)[0].Text.find('5'), std::string::npos) << "the value before the change: " << (*list)[0].Text;
 }

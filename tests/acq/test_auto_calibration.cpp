@@ -354,4 +354,24 @@ TEST(AutoCalibration, AScriptsRunRepliesAtItsEndWithItsFailure) {
         EXPECT_FALSE(t.Auto->CalibrationRunning());
         EXPECT_EQ(replies, (std::vector<std::string>{"ERROR", c.Reply}));
     }
+
+    // The instrument goes away while it calibrates: the next idle pass ends the run with a failure,
+    // never the success of a run that did not happen, and the measuring setup is undone.
+    TAutoCalShell t(true);
+    std::vector<std::string> replies;
+    t.Shell.DeferRemoteReply = [&replies] { return [&replies](const std::string& text) { replies.push_back(text); }; };
+    t.Fake.SetReply("CALIBR:SAMPLER:STATUSACAL?", "1");
+    t.Auto->RunCalibration(1, 0, false);
+    t.Shell.AcqCycle.Run(t.Shell);
+    ASSERT_EQ(t.Auto->State(), TCalState::ChPolling);
+    t.Fake.DropConnection();
+    for (int i = 0; i < 20 && t.Auto->CalibrationRunning(); ++i) {
+        t.Clock.Now += TAutoCalibration::StatusPollMs;
+        HeldRunsOf(t.Shell).Step();
+    }
+    EXPECT_FALSE(t.Auto->CalibrationRunning());
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_NE(replies[0], "") << "a run that did not happen replied success";
+    EXPECT_EQ(t.Result(), 5);
+    EXPECT_DOUBLE_EQ(t.Value("TB:ScaleA"), 2e-7);
 }

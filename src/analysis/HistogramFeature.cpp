@@ -263,10 +263,11 @@ void THistogramFeature::HistAxisChanged() {
         UpdateHistogram(false);
     } else {
         FreeLayers();
-        // The shared hit map is cleared once, as the histogram goes off; while off its settings
-        // only store, since other users may be filling the map.
+        // The shared histogram is emptied and given back in its first state once, as the histogram
+        // goes off (a value histogram's orientation would turn the autoscale's times into volts);
+        // while off its settings only store, since other users may be filling the map.
         if (LastAxis_ != haOff) {
-            if (hist) hist->Clear();
+            if (hist) hist->Release();
             if (TNizText* strip = Strip()) strip->Clear();
         }
     }

@@ -519,13 +519,13 @@ const std::string& THistogramFeature::ResultText(std::string_view key) const {
 
 std::string THistogramFeature::HistResQuery(std::string_view parameter) const {
     const std::string p = UpperCase(TrimWhite(parameter));
+    const bool header = Shell_.CommandTree() && Shell_.CommandTree()->HeaderOn();
     for (std::size_t i = 0; i < ResultKeys.size(); ++i) {
         if (p.rfind(UpperCase(ResultKeys[i]), 0) != 0) continue;
-        std::string reply;
-        if (Shell_.CommandTree() && Shell_.CommandTree()->HeaderOn()) reply = ":" + std::string(TrimWhite(parameter)) + " ";
-        return reply + Results_[i];
+        return (header ? ":" + std::string(TrimWhite(parameter)) + " " : std::string()) + Results_[i];
     }
-    return "BAD PARAMETER";
+    // No result to name as a sub-address: the header's blank before the text.
+    return header ? " BAD PARAMETER" : "BAD PARAMETER";
 }
 
 }  // namespace vt

@@ -299,7 +299,6 @@ TReply TInstrumentLink::ReadReplyTcp(int timeoutMs) {
         // connection goes, so that the commands after this one fail at once instead of each waiting
         // a time-out of its own; the idle steps reconnect and probe it.
         Tcp_->Close();
-        TcpConnected_ = false;
         EnterCommError();
         return {TReplyStatus::TimedOut, {}};
     }

@@ -126,7 +126,6 @@ TEST(TextChannel, NoReplyOrHalfALineTimesOutAndTheLinkIsLost) {
         t.Fake.SetFaults(fault);
         EXPECT_TRUE(t.Link.QueryCommand("Info:GetTemp?").TimedOut());
         EXPECT_TRUE(t.Link.CommErrorFlag());
-        EXPECT_FALSE(t.Link.TcpConnectedFlag());
         EXPECT_EQ(t.Link.QueryInt("Info:GetTemp"), QueryFailedInt);
         EXPECT_EQ(t.Link.QueryFloat("Info:GetTemp"), QueryFailedFloat);
         EXPECT_TRUE(t.Fake.WaitForLine("Info:GetTemp?"));

@@ -139,7 +139,7 @@ bool TAutoScalePeriodSearch::TimesIn(int colFrom, int colTo, int posFrom, int po
         std::uint64_t hits = 0;
         for (int pos = std::max(posFrom, 1); pos <= std::min(posTo, Rows - 1); ++pos) hits += Hist_.Hits(p, Rows - pos);
         if (hits == 0) continue;
-        const double t = Hist_.BinToValue(p);
+        const double t = Hist_.PointToTime(p);
         if (!any) earliest = t;
         any = true;
         sum += t * static_cast<double>(hits);

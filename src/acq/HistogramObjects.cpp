@@ -203,9 +203,7 @@ double TAxisHist::ColumnToBin(double column) const { return column * BinCount_ /
 
 double TAxisHist::BinToColumn(double bin) const { return BinCount_ == 0 ? 0 : bin * 4096.0 / BinCount_; }
 
-double TAxisHist::BinToValue(double bin) const {
-    return Vertical_ ? (CentreRow_ - bin) / RowsPerUnit_ + ValueOffset_ : bin * TimePerPoint_ + TimeOffset_;
-}
+double TAxisHist::BinToValue(double bin) const { return Vertical_ ? RowToValue(bin) : PointToTime(bin); }
 
 double TAxisHist::BinSpanToValue(double bins) const { return Vertical_ ? bins / RowsPerUnit_ : bins * TimePerPoint_; }
 
@@ -536,6 +534,7 @@ void TFullHist::RowCounts(int fromPoint, int toPoint, std::array<std::uint32_t, 
 }
 
 void TFullHist::Clear() {
+    PointsAdded_ = 0;
     BinCount_ = 0;
     WaveformCount_ = 0;
     if (MapDirty_) {
@@ -546,6 +545,20 @@ void TFullHist::Clear() {
     Bins_.fill(0);
     WindowBins_.fill(0);
     ExpBins_.fill(0);
+}
+
+void TFullHist::Release() {
+    Clear();
+    ExpWeight_ = 0;
+    Vertical_ = false;
+    Active_ = false;
+    WindowLeftColumn_ = WindowRightColumn_ = 0;
+    WindowLeftBin_ = WindowRightBin_ = 0;
+    WindowTopRow_ = WindowBottomRow_ = 0;
+    StatsOnWindow_ = false;
+    TotalHits_ = 0;
+    PeakCount_ = PeakBin_ = FirstBin_ = LastBin_ = 0;
+    Mean_ = Sigma_ = 0;
 }
 
 void TFullHist::Normalise() {

@@ -49,6 +49,8 @@ public:
     double BinSpanToValue(double bins) const;
     // The value of a screen row, whatever the orientation (the hit map's rows of a time histogram).
     double RowToValue(double row) const { return (CentreRow_ - row) / RowsPerUnit_ + ValueOffset_; }
+    // The time of a record point, whatever the orientation (the hit map's points of a value histogram).
+    double PointToTime(double point) const { return point * TimePerPoint_ + TimeOffset_; }
 
     double GetMaxValue() const;
     double GetMinValue() const;
@@ -138,6 +140,9 @@ public:
     // 0: plain counting; above: the window bins decay so that their peak stays at the weight.
     void SetExpWeight(int weight);
     int ExpWeight() const { return ExpWeight_; }
+    // Empty, and back to the state of a fresh object (over time, plain counting, no window, inactive):
+    // a user that shaped the shared histogram leaves nothing of its shape to the next one.
+    void Release();
 
     void RecomputeWindow() override;
     void Clear() override;

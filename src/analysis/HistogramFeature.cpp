@@ -263,10 +263,11 @@ void THistogramFeature::HistAxisChanged() {
         UpdateHistogram(false);
     } else {
         FreeLayers();
-        // The shared hit map is cleared once, as the histogram goes off; while off its settings
-        // only store, since other users may be filling the map.
+        // The shared histogram is emptied and given back in its first state once, as the histogram
+        // goes off (a value histogram's orientation would turn the autoscale's times into volts);
+        // while off its settings only store, since other users may be filling the map.
         if (LastAxis_ != haOff) {
-            if (hist) hist->Clear();
+            if (hist) hist->Release();
             if (TNizText* strip = Strip()) strip->Clear();
         }
     }
@@ -518,13 +519,13 @@ const std::string& THistogramFeature::ResultText(std::string_view key) const {
 
 std::string THistogramFeature::HistResQuery(std::string_view parameter) const {
     const std::string p = UpperCase(TrimWhite(parameter));
+    const bool header = Shell_.CommandTree() && Shell_.CommandTree()->HeaderOn();
     for (std::size_t i = 0; i < ResultKeys.size(); ++i) {
         if (p.rfind(UpperCase(ResultKeys[i]), 0) != 0) continue;
-        std::string reply;
-        if (Shell_.CommandTree() && Shell_.CommandTree()->HeaderOn()) reply = ":" + std::string(TrimWhite(parameter)) + " ";
-        return reply + Results_[i];
+        return (header ? ":" + std::string(TrimWhite(parameter)) + " " : std::string()) + Results_[i];
     }
-    return "BAD PARAMETER";
+    // No result to name as a sub-address: the header's blank before the text.
+    return header ? " BAD PARAMETER" : "BAD PARAMETER";
 }
 
 }  // namespace vt

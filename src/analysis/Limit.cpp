@@ -177,6 +177,7 @@ void TLimitTest::RegisterParameter(TCommandTree& tree, int slot) {
     p.Res = &root.AddGpibStringHandler(n + "Res", 0, [this, slot](std::string_view parameter, bool isQuery, std::uint8_t,
                                                                   std::string& reply) {
         if (!isQuery) return;
+        reply += List_.ResultSeparator(parameter);
         if (TestOn() && Activ(slot)) reply += List_.MeasStatQuery(slot, parameter);
         else reply += "LIMIT TEST FOR PARAMETER IS PASSIVE";
     });

@@ -277,10 +277,15 @@ std::string TMeasList::ValueText(double value, const std::string& unit) {
     return FloatToEngStr(3, 4, false, false, value) + unit;
 }
 
+std::string TMeasList::ResultSeparator(std::string_view argument) const {
+    if (!Shell_.CommandTree() || !Shell_.CommandTree()->HeaderOn()) return {};
+    const std::string_view arg = TrimWhite(argument);
+    return arg.empty() ? std::string(" ") : ":" + std::string(arg) + " ";
+}
+
 std::string TMeasList::MeasResultQuery(std::string_view argument) const {
     const std::string arg(TrimWhite(argument));
-    std::string reply;
-    if (Shell_.CommandTree() && Shell_.CommandTree()->HeaderOn()) reply = ":" + arg + " ";
+    std::string reply = ResultSeparator(arg);
     if (UpperCase(arg).rfind("LIST", 0) == 0) {
         reply += "\r\n";
         for (int i = 0; i < Count_; ++i) reply += std::to_string(i + 1) + "  " + GetMeasLabel(i) + "\r\n";

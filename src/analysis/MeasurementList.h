@@ -122,6 +122,9 @@ public:
     int ActiveLimitSlots() const;
     // "Meas:Res" with its argument; the statistics of one slot.
     std::string MeasResultQuery(std::string_view argument) const;
+    // What stands between a result query's header and its value while headers are on: the argument
+    // as a sub-address (":1:FAIL ") or, without one, a blank; nothing while headers are off.
+    std::string ResultSeparator(std::string_view argument) const;
     std::string MeasStatQuery(int slot, std::string_view stat) const;
     // A value as the readouts show it: 4 digits and the unit, undefined without the unit.
     static std::string ValueText(double value, const std::string& unit);

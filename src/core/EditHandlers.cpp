@@ -61,15 +61,34 @@ double SnapCoarse(int kind, double step, double v) {
         default: return v;
     }
 }
-}  // namespace
 
-bool ParseNumberWithMultiplier(std::string_view text, double& value) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    if (text.empty()) return false;
+// The length of the number text a parameter starts with (after its blanks), or 0 when it starts with
+// none.
+std::size_t NumberLength(std::string_view text) {
+    if (text.empty()) return 0;
     const char first = text.front();
-    if (!((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.')) return false;
+    if (!((first >= '0' && first <= '9') || first == '+' || first == '-' || first == '.')) return 0;
     std::size_t n = 0;
     while (n < text.size() && IsNumberChar(text[n])) ++n;
+    return n;
+}
+
+std::string_view WithoutLeadingBlanks(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+}  // namespace
+
+bool HasDecimalComma(std::string_view text) {
+    text = WithoutLeadingBlanks(text);
+    const std::size_t n = NumberLength(text);
+    return n > 0 && n + 1 < text.size() && text[n] == ',' && text[n + 1] >= '0' && text[n + 1] <= '9';
+}
+
+bool ParseNumberWithMultiplier(std::string_view text, double& value) {
+    text = WithoutLeadingBlanks(text);
+    std::size_t n = NumberLength(text);
+    if (n == 0 || HasDecimalComma(text)) return false;
     // A lone trailing exponent letter belongs to the prefix/unit text, not to the number.
     std::string_view number = text.substr(0, n);
     if (!number.empty() && (number.back() == 'e' || number.back() == 'E')) {
@@ -216,36 +235,42 @@ std::string TEditHandler::FormatShown(double value) const {
 void TEditHandler::ExecuteCommand(std::string_view parameter, bool isQuery, std::string& reply, bool internal) {
     TWhoScope who(*this, internal ? wcvCommandList : wcvRemote);
     // A query that carries a parameter applies it first, then replies.
-    ApplyParameter(parameter, internal);
+    if (!ApplyParameter(parameter, internal)) {
+        reply = "ERROR";
+        return;
+    }
     if (!isQuery) return;
     if (QueryBlank(internal)) reply += ' ';
     reply += FormatValue(internal);
 }
 
-void TEditHandler::ApplyParameter(std::string_view parameter, bool internal) {
+bool TEditHandler::ApplyParameter(std::string_view parameter, bool internal) {
     std::string_view p = parameter;
     while (!p.empty() && p.front() == ' ') p.remove_prefix(1);
     while (!p.empty() && p.back() == ' ') p.remove_suffix(1);
-    if (p.empty()) return;
+    if (p.empty()) return true;
     if (SameText(p, "MIN")) {
         SetValueCore(Min_);
-        return;
+        return true;
     }
     if (SameText(p, "MID")) {
         SetValueCore(std::clamp(Default_, Min_, std::max(Min_, Max_)));
-        return;
+        return true;
     }
     if (SameText(p, "MAX")) {
         SetValueCore(Max_);
-        return;
+        return true;
     }
     if (StartsWithText(p, "UP") || StartsWithText(p, "DOWN") || StartsWithText(p, "STEPCOARSE") ||
         StartsWithText(p, "STEPFINE"))
-        return;
+        return true;
+    // Read up to its comma, "0,05" would be 0 with an unknown unit: a number the setting cannot read.
+    if (HasDecimalComma(p)) return false;
     double v = 0;
-    if (!ParseNumberWithMultiplier(p, v)) return;
+    if (!ParseNumberWithMultiplier(p, v)) return true;
     if (!internal && OnCorrect_) v = OnCorrect_(*this, v);
     SetValueCore(v);
+    return true;
 }
 
 bool TEditHandler::SetValueFromSwitcher(double value) {

@@ -143,8 +143,9 @@ protected:
     bool RecordUndo() const { return !(Run_ && GetWhoChangedRaw() == wcvSwitcher); }
 
 private:
-    // A value, MIN, MID or MAX; stepping words and non-numbers are ignored.
-    void ApplyParameter(std::string_view parameter, bool internal);
+    // A value, MIN, MID or MAX; stepping words and non-numbers are ignored. False for a number the
+    // setting cannot read (a decimal comma): the value stays.
+    bool ApplyParameter(std::string_view parameter, bool internal);
     // Follows the colour settings of the colour source on behalf of the handler.
     class TColorFollower : public IHandlerControl {
     public:
@@ -220,8 +221,11 @@ private:
 
 // Reads a numeric parameter: a number, then an optional multiplier prefix ("2MEG" mega, "2M" milli,
 // "500u" micro, "1.5 k" kilo); units after the prefix are not checked. False when the text does not
-// start with a number or the number does not read cleanly.
+// start with a number or the number does not read cleanly (a decimal comma included).
 bool ParseNumberWithMultiplier(std::string_view text, double& value);
+// The text starts with a number followed directly by "," and a digit ("0,05", "1,5E-9", "1,000"): a
+// decimal comma, which numbers here never take.
+bool HasDecimalComma(std::string_view text);
 
 inline std::int32_t GetValue(const TIntEditHandler* h) { return h ? h->GetValue() : 0; }
 inline double GetValue(const TDoubleEditHandler* h) { return h ? h->GetValue() : 0.0; }

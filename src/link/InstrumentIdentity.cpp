@@ -334,6 +334,7 @@ bool TInstrumentIdentityUnit::ReadIndividualData(std::string_view instrumentName
         }
         return true;
     }
+    const bool lostBefore = Link_.CommErrorFlag();
     const TReply reply = Link_.QueryCommand("Info:IndivData?");
     if (reply.TimedOut()) return false;
 
@@ -378,9 +379,15 @@ bool TInstrumentIdentityUnit::ReadIndividualData(std::string_view instrumentName
         id.FPGAVersion.Text = "0." + std::to_string(fpga);
         ParseVersionString(id.FPGAVersion);
     }
+    // A link lost on the way (a later query unanswered) gave no identity: the one read before stays.
+    const auto lost = [&] { return !lostBefore && Link_.CommErrorFlag(); };
+    if (lost()) return false;
+    const TInstrumentIdentity previous = Identity;
     Identity = id;
     if (Identity.HasOptLAN()) Identity.MacAddress = GetInstrumentMacAddress();
-    return true;
+    if (!lost()) return true;
+    Identity = previous;
+    return false;
 }
 
 TMacAddress TInstrumentIdentityUnit::GetInstrumentMacAddress() {

@@ -294,6 +294,14 @@ TReply TInstrumentLink::ReadReplyTcp(int timeoutMs) {
         lineEnd = static_cast<const std::uint8_t*>(std::memchr(from, '\n', r.Count));
         if (lineEnd) break;
     }
+    if (!lineEnd && Tcp_ && Tcp_->IsOpen() && TextCount_ < Text_.size()) {
+        // No whole line within the time-out (nothing, or a line cut short): the link is lost. Its
+        // connection goes, so that the commands after this one fail at once instead of each waiting
+        // a time-out of its own; the idle steps reconnect and probe it.
+        Tcp_->Close();
+        EnterCommError();
+        return {TReplyStatus::TimedOut, {}};
+    }
     if (TextCount_ == 0) return {TReplyStatus::TimedOut, {}};
     const std::size_t n = lineEnd ? static_cast<std::size_t>(lineEnd - Text_.data()) + 1 : TextCount_;
     return {TReplyStatus::Received, ReplyBytesToText(std::span(Text_.data(), n))};
@@ -583,7 +591,7 @@ bool TInstrumentLink::CommErrorIdleStep() {
         // shows; the state ends only when none failed.
         const TFlagScope recovering(Recovering_);
         LeaveCommError();
-        bool ok = Recovery().ReadIndividualData();
+        bool ok = Recovery().ReadIndividualData() && !CommErrorFlag_;
         if (ok) Recovery().RefreshAfterConnect();
         if (ok) ok = Recovery().ResendInstrumentSettings();
         if (!ok) EnterCommError();

@@ -346,7 +346,9 @@ void TMaskTest::FileNameCommand(std::string_view parameter, bool isQuery, std::s
             FailBase_ = Shell_.Folders.MaskTestFolder + "Noname";
         }
     }
-    if (isQuery) reply += NextFailedFileName();
+    if (!isQuery) return;
+    if (Shell_.CommandTree() && Shell_.CommandTree()->HeaderOn()) reply += ' ';
+    reply += NextFailedFileName();
 }
 
 void TMaskTest::MaskFileCommand(std::string_view parameter, bool isQuery, std::string& reply) {

@@ -3,6 +3,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -120,6 +121,8 @@ TEST(HistogramObjects, FullHistRebuildsFromTheHitMapAndDecaysInExponentialMode) 
     EXPECT_EQ(h.FindMaxPosition(), firstPointOnRow(h.FirstBin())) << "the topmost row";
     EXPECT_EQ(h.FindMinPosition(), firstPointOnRow(h.LastBin()));
     EXPECT_EQ(h.LastBin(), 900u);
+    // The hit map's points keep their times in a vertical histogram: point 1500 at 1 ps a point.
+    EXPECT_DOUBLE_EQ(h.PointToTime(1500), 1.5e-9);
 
     // Exponential mode, weight 8: 40 hits on row 100 and 1 on row 200 scale by 0.2.
     h.Clear();
@@ -142,6 +145,16 @@ TEST(HistogramObjects, FullHistRebuildsFromTheHitMapAndDecaysInExponentialMode) 
     EXPECT_EQ(h.WindowBin(100), 8u);
     EXPECT_EQ(h.WindowBin(200), 0u);
     EXPECT_NEAR(h.ExpBin(200), 0.008, 1e-12);
+
+    // Given back, it is as a fresh one: over time, plain counting, inactive, no window, empty.
+    h.SetVertical(true);
+    h.Release();
+    const TFullHist fresh;
+    EXPECT_EQ(std::make_tuple(h.Vertical(), h.ExpWeight(), h.Active(), h.WindowLeftBin(), h.WindowRightBin(),
+                              h.WindowTopRow(), h.WindowBottomRow(), h.GetTotalHits(), h.PointsAdded()),
+              std::make_tuple(fresh.Vertical(), fresh.ExpWeight(), fresh.Active(), fresh.WindowLeftBin(), fresh.WindowRightBin(),
+                              fresh.WindowTopRow(), fresh.WindowBottomRow(), fresh.GetTotalHits(), fresh.PointsAdded()));
+    EXPECT_EQ(h.Hits(5, 100), 0u);
 }
 
 namespace {

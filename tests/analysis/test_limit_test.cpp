@@ -106,6 +106,13 @@ TEST(LimitTest, VerdictsActionsAndRunUntilThroughTheCommandTree) {
     EXPECT_FALSE(rig.Shell.RunOn) << "Stop ends Run";
     EXPECT_EQ(rig.Limit().Failures(), 1u);
     EXPECT_EQ(rig.Cell(NizCellRect(0, 5)), "    1");
+    // With headers a result reads header, then its statistic as a sub-address or a blank, then the value.
+    rig.Do("Header ON");
+    EXPECT_EQ(rig.Do("Limit1:Res? Fail"), "LIMIT1:RES:Fail 1");
+    EXPECT_EQ(rig.Do("LIMIT1:RES:FAIL?"), "LIMIT1:RES:FAIL 1");
+    EXPECT_EQ(rig.Do("Limit1:Res?").rfind("LIMIT1:RES 2.41", 0), 0u) << rig.Do("Limit1:Res?");
+    EXPECT_EQ(rig.Do("Limit2:Res?"), "LIMIT2:RES LIMIT TEST FOR PARAMETER IS PASSIVE");
+    rig.Do("Header OFF");
     rig.Do("Limit1:FailWhen Inside");
     rig.Acquire(1.6, true);
     EXPECT_EQ(rig.Beeps, 2) << "1.6 is inside, which fails under Inside";

@@ -57,6 +57,14 @@ TEST(NumberText, MultipliersAndRefusedTexts) {
     EXPECT_EQ(read("1.2.3V"), -12345.0) << "the number before the text must read cleanly";
     EXPECT_EQ(read("--1"), -12345.0);
     EXPECT_EQ(read(""), -12345.0);
+    // A decimal comma is no number here, however it goes on; a comma not before a digit is a unit.
+    for (const char* comma : {"0,05", "1,5E-9", "-1,000", " 7,5 mV", "1E3,5"}) {
+        EXPECT_EQ(read(comma), -12345.0) << comma;
+        EXPECT_TRUE(HasDecimalComma(comma)) << comma;
+    }
+    EXPECT_DOUBLE_EQ(read("5,V"), 5);
+    EXPECT_FALSE(HasDecimalComma("2.5E-5,"));
+    EXPECT_FALSE(HasDecimalComma("A,1"));
 }
 
 TEST_F(EditTest, ParametersThroughTheCommandTree) {
@@ -87,6 +95,11 @@ TEST_F(EditTest, ParametersThroughTheCommandTree) {
     EXPECT_EQ(Run("CH1:SCALE?"), "250 mV");
     EXPECT_EQ(Run("CH1:SCALE?", true), " 250 m(V)");
     EXPECT_EQ(Run("CH1:SCALE? 1"), "1 V") << "a query applies its parameter first";
+    // A decimal comma is refused, from a script, a query or a setup line, and the value stays.
+    EXPECT_EQ(Run("CH1:SCALE 0,05"), "ERROR");
+    EXPECT_EQ(Run("CH1:SCALE? 0,5"), "ERROR");
+    EXPECT_EQ(Run("CH1:SCALE 0,05", true), "ERROR");
+    EXPECT_DOUBLE_EQ(h.GetValue(), 1);
 }
 
 TEST_F(EditTest, IntegerTextsKeepTheirTrailingBlank) {

@@ -115,14 +115,22 @@ TEST(TextChannel, TypedQueriesParseTheWholeReply) {
     EXPECT_EQ(t.Clock.Sleeps, std::vector<int>{30});
 }
 
-TEST(TextChannel, NoReplyIsTimeoutWithoutTheErrorState) {
-    TLinkOnFake t;
-    ASSERT_TRUE(t.Open());
-    t.Fake.SetFaults({.NoReply = true});
-    EXPECT_TRUE(t.Link.QueryCommand("Info:GetTemp?").TimedOut());
-    EXPECT_EQ(t.Link.QueryInt("Info:GetTemp"), QueryFailedInt);
-    EXPECT_EQ(t.Link.QueryFloat("Info:GetTemp"), QueryFailedFloat);
-    EXPECT_FALSE(t.Link.CommErrorFlag());
+// No whole line within the time-out, nothing or half a line: the link is lost, and the queries after
+// it fail at once, sending nothing, until an idle step has reconnected.
+TEST(TextChannel, NoReplyOrHalfALineTimesOutAndTheLinkIsLost) {
+    for (const TFakeFaults& fault : {TFakeFaults{.NoReply = true}, TFakeFaults{.HalfLines = true}}) {
+        SCOPED_TRACE(fault.NoReply ? "no reply" : "half lines");
+        TLinkOnFake t;
+        ASSERT_TRUE(t.Open());
+        t.Fake.SetReply("Info:GetTemp?", "12.5");
+        t.Fake.SetFaults(fault);
+        EXPECT_TRUE(t.Link.QueryCommand("Info:GetTemp?").TimedOut());
+        EXPECT_TRUE(t.Link.CommErrorFlag());
+        EXPECT_EQ(t.Link.QueryInt("Info:GetTemp"), QueryFailedInt);
+        EXPECT_EQ(t.Link.QueryFloat("Info:GetTemp"), QueryFailedFloat);
+        EXPECT_TRUE(t.Fake.WaitForLine("Info:GetTemp?"));
+        EXPECT_EQ(t.Fake.Lines(), (std::vector<std::string>{"Info:IndivData?", "Info:GetTemp?"}));
+    }
 }
 
 TEST(TextChannel, AReplyTooLateForItsQueryDoesNotAnswerTheNextOne) {
@@ -134,6 +142,9 @@ TEST(TextChannel, AReplyTooLateForItsQueryDoesNotAnswerTheNextOne) {
     EXPECT_EQ(t.Link.QueryInt("A"), QueryFailedInt);
     t.Fake.SetFaults({});
     std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the late "1" arrives meanwhile
+    // The time-out lost the link; the idle steps bring it back.
+    for (int i = 0; i < 10 && t.Link.CommErrorFlag(); ++i) t.Link.CommErrorIdleStep();
+    ASSERT_FALSE(t.Link.CommErrorFlag());
     EXPECT_EQ(t.Link.QueryInt("B"), 2);
 }
 

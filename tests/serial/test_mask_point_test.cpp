@@ -331,6 +331,8 @@ TEST(MaskRun, TheSaveActionAsksForItsFileOnlyAtTheMenu) {
     EXPECT_EQ(rig.Mask().NextFailedFileName(), "/data/runs/failing.txt");
     rig.Run("Mask:FileName /data/other/run7.wfm");
     EXPECT_EQ(rig.Run("Mask:FileName?"), "/data/other/run7.txt");
+    rig.Run("Header ON");
+    EXPECT_EQ(rig.Run("Mask:FileName?"), "MASK:FILENAME /data/other/run7.txt");
 }
 
 }  // namespace

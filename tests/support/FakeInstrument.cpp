@@ -113,6 +113,7 @@ void TFakeInstrument::SetReply(const std::string& command, const std::string& re
 void TFakeInstrument::SetFaults(const TFakeFaults& faults) {
     std::lock_guard lock(Mutex_);
     Faults_ = faults;
+    Queries_ = 0;
 }
 
 void TFakeInstrument::SetChunkBytes(std::size_t bytes) {
@@ -311,6 +312,7 @@ void TFakeInstrument::OnLine(std::string line) {
     }
     const auto q = up.find('?');
     if (q == std::string::npos || Faults_.NoReply) return;
+    if (Faults_.EverySecondLost && ++Queries_ % 2 == 0) return;
     std::string reply;
     if (const auto it = Replies_.find(up); it != Replies_.end()) {
         reply = it->second;
@@ -339,6 +341,7 @@ void TFakeInstrument::Reply(const std::string& text) {
     std::string bytes = text;
     if (Faults_.HighBytes) bytes += "\xB5\xFF";
     bytes += Faults_.LfOnly ? "\n" : "\r\n";
+    if (Faults_.HalfLines) bytes.resize(std::max<std::size_t>(1, text.size() / 2));
     bool close = false;
     if (Faults_.CloseMidReplyAfter >= 0) {
         bytes.resize(std::min<std::size_t>(bytes.size(), static_cast<std::size_t>(Faults_.CloseMidReplyAfter)));

@@ -16,6 +16,8 @@ namespace vt::test {
 
 struct TFakeFaults {
     bool NoReply = false;               // queries are not answered
+    bool HalfLines = false;             // each reply leaves its first half only, without a line end
+    bool EverySecondLost = false;       // every second query from the faults' setting on is not answered
     int ReplyDelayMs = 0;               // every reply leaves this late
     int ReplyFragmentBytes = 0;            // > 0: replies leave in fragments of this many bytes...
     int FragmentGapMs = 2;                 // ...this far apart
@@ -103,6 +105,7 @@ private:
     int ChunkRequests_ = 0;
     int Connections_ = 0;
     int Acquisitions_ = 0;
+    int Queries_ = 0;  // since the faults were set
 
     // Server-thread state.
     bool Refusing_ = false;

@@ -116,5 +116,54 @@ TEST(AutoscaleDemo, SineSucceedsNoSignalFailsAndCancelRestores) {
     EXPECT_EQ(extHfMode, 2);
 }
 
+// The shared histogram serves autoscale, the histograms, the eye, the mask test and the jitter
+// readouts: whichever was on before, the factory sine scales as on a fresh start.
+TEST(AutoscaleDemo, TheSineScalesAfterEachOtherFeatureWasOnAndOff) {
+    struct TFeatureRow {
+        const char* Name;
+        std::vector<const char*> On, Off;
+        const char* Query;  // and its reply while on ("" where none tells)
+        const char* WhileOn;
+    };
+    const std::vector<TFeatureRow> rows = {
+        {"none", {}, {}, "", ""},
+        {"vertical histogram", {"HIST:AXIS VERT", "HIST:SOURCE CH1"}, {"HIST:AXIS OFF"}, "HIST:AXIS?", "HIST:AXIS VERT"},
+        {"horizontal histogram", {"HIST:AXIS HORIZ", "HIST:SOURCE CH1"}, {"HIST:AXIS OFF"}, "HIST:AXIS?", "HIST:AXIS HORIZ"},
+        {"eye", {"EYE:MEASURE NRZ"}, {"EYE:MEASURE OFF"}, "EYE:MEASURE?", "EYE:MEASURE NRZ"},
+        {"mask test", {"AUTOMASK:BUILDAMASK", "MASK:TEST ON"}, {"MASK:TEST OFF"}, "MASK:TEST?", "MASK:TEST ON"},
+        {"jitter", {"MEAS:CH1:XPARAM POSJITTERPP ON"}, {"MEAS:CLEARALL"}, "", ""},
+        {"TDR", {"TDR:MODE TDR"}, {"TDR:MODE OFF"}, "TDR:MODE?", "TDR:MODE TDR"},
+        {"database", {"SAVE:DISK:FILETYPE DB", "SAVE:DISK:SAVE"}, {"*RUN"}, "", ""},
+    };
+    test::TProgramRig rig;
+    TShell& shell = rig.Shell;
+    std::vector<std::string> failed;         // "feature: what the autoscale showed"
+    std::vector<std::pair<std::string, double>> scaleB;
+    rig.RunSteps(600000, [&] {
+        const auto run = [&](const char* line) { shell.ExecuteCommandString(line); };
+        for (const TFeatureRow& row : rows) {
+            run("*DEFSETUP FACTORY");
+            run("*RUN");
+            ASSERT_TRUE(rig.CountOn(3));
+            for (const char* line : row.On) run(line);
+            ASSERT_TRUE(rig.CountOn(8));
+            EXPECT_EQ(shell.ExecuteCommandString(row.Query), row.WhileOn) << row.Name;
+            for (const char* line : row.Off) run(line);
+            for (const char* line : {"*DEFSETUP FACTORY", "CH2:DISPLAY OFF", "*RUN"}) run(line);
+            ASSERT_TRUE(rig.CountOn(1));
+            // The demo's calibration at power-on would refuse the run.
+            ASSERT_TRUE(rig.Until([&] { return !shell.CalibrationRunning; }));
+            const std::size_t shown = rig.Dialogs.Shown.size();
+            if (const std::string reply = shell.ExecuteCommandString("*AUTOSCALE"); !reply.empty())
+                failed.push_back(std::string(row.Name) + ": " + reply);
+            for (std::size_t i = shown; i < rig.Dialogs.Shown.size(); ++i) failed.push_back(std::string(row.Name) + ": " + rig.Dialogs.Shown[i]);
+            scaleB.emplace_back(row.Name, ReadRealSetting(shell.CommandTree(), "TB:ScaleB", -1));
+        }
+    });
+    EXPECT_EQ(failed, std::vector<std::string>{});
+    // Three periods of the demo's 10 ns sine over the B timebase's divisions: 10 ns / 3 a division.
+    for (const auto& [name, value] : scaleB) EXPECT_NEAR(value, 1e-8 / 3, 1e-10) << name;
+}
+
 }  // namespace
 }  // namespace vt

@@ -1,7 +1,8 @@
 // Every header of the program's command tree, sent offscreen by one automation client with a typical
 // value and as a query while a second client asks "*RUN?": each line is answered, a held run within
-// its time; the second client is answered within a few turns of the event loop, also while a held run
-// goes on; no command opens a modal box or turns the event loop inside itself (a nested loop holds
+// its time; every query, headers on, replies its header, then a blank or a colon (before a sub-address)
+// and its value; the second client is answered within a few turns of the event loop, also while a held
+// run goes on; no command opens a modal box or turns the event loop inside itself (a nested loop holds
 // every other client).
 #include <gtest/gtest.h>
 
@@ -37,7 +38,15 @@ struct TSweepLine {
 // nothing lasting.
 const std::map<std::string, std::string> SpecialValues = {
     {"INSTR:CURRENT:SET", "NoSuchInstrument"},
+    {"HEADER", "ON"},  // every query of the sweep is asked with headers
 };
+
+// A query's reply with headers on reads its header, then a blank or ":" (the sub-address form), then
+// its value; an empty value leaves the header alone (the line's trailing blank is not kept).
+bool HeaderLeads(const std::string& reply, const std::string& header) {
+    if (!reply.starts_with(header)) return false;
+    return reply.size() == header.size() || reply[header.size()] == ' ' || reply[header.size()] == ':';
+}
 
 // A number as a script writes it, "." whatever the locale.
 std::string Number(double value) {
@@ -113,6 +122,7 @@ TEST(CommandSweepDemo, EveryHeaderRepliesInItsTimeHoldsNoOtherClientAndOpensNoMo
     std::string current;                     // the line under way
     std::vector<std::string> modal, nested;  // "line: what"
     std::vector<std::string> late;           // a line past its bound, or the other client kept waiting
+    std::vector<std::string> headless;       // "query: reply" whose header does not lead its value
     const auto came = [&](std::string_view who) {
         return std::any_of(clients.Arrived.begin() + from, clients.Arrived.end(),
                            [who](const std::string& line) { return line.starts_with(who); });
@@ -162,6 +172,14 @@ TEST(CommandSweepDemo, EveryHeaderRepliesInItsTimeHoldsNoOtherClientAndOpensNoMo
                 late.push_back(current + ": no reply within " + std::to_string(bound) + " ms");
                 break;
             }
+            // Shadow and internal headers are refused from outside: their "ERROR" names no setting.
+            const bool outside = current.find("SHADOW") == std::string::npos && current.find("NOGPIB") == std::string::npos;
+            if (current.ends_with('?') && outside && rig.Shell.CommandTree()->HeaderOn()) {
+                const auto reply = std::find_if(clients.Arrived.begin() + from, clients.Arrived.end(),
+                                                [](const std::string& line) { return line.starts_with("run: "); });
+                const std::string text = reply->substr(5);
+                if (!HeaderLeads(text, current.substr(0, current.size() - 1))) headless.push_back(current + " " + text);
+            }
         }
         noteModal();
         askedAt = -1;
@@ -174,6 +192,7 @@ TEST(CommandSweepDemo, EveryHeaderRepliesInItsTimeHoldsNoOtherClientAndOpensNoMo
     EXPECT_EQ(modal, std::vector<std::string>{});
     EXPECT_EQ(nested, std::vector<std::string>{});
     EXPECT_EQ(late, std::vector<std::string>{});
+    EXPECT_EQ(headless, std::vector<std::string>{});
 }
 
 }  // namespace

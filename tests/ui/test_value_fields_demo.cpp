@@ -216,11 +216,28 @@ TEST(ValueFieldsDemo, ACommaTypedIsTheDecimalPointInEveryLocale) {
                 QTest::keyClicks(field, QString::fromLatin1(row.Typed));
                 EXPECT_EQ(rig.Command("CH1:OFFSET?"), row.Reply);
             }
-            // A command's number keeps the point alone: the comma ends the value at "7", set at the
-            // range's top, 1 V.
-            rig.Command("Ch1:Offset 0");
-            EXPECT_EQ(rig.Command("CH1:OFFSET 7,5E-3"), "");
-            EXPECT_EQ(rig.Command("CH1:OFFSET?"), "CH1:OFFSET 1 V");
+            // A command's number takes the point alone: one with a decimal comma is refused and the
+            // value stays; units and prefixes read as before.
+            struct TCommandRow {
+                const char* Header;
+                const char* Value;   // set first
+                const char* Comma;   // then refused
+                const char* Reply;   // of the query after both
+            };
+            for (const TCommandRow& row : std::vector<TCommandRow>{
+                     {"CH1:SCALE", "5 mV", "0,05", "CH1:SCALE 5 mV/div"},
+                     {"TB:SCALEA", "20ns", "1,5E-9", "TB:SCALEA 20 ns/div"},
+                     {"TRIG:HOLDOFF", "2.5E-5", "2,5E-5", "TRIG:HOLDOFF 25 µs"},
+                     {"CH1:OFFSET", "-7.5 mV", "7,5E-3", "CH1:OFFSET -7.5 mV"},
+                     {"ACQ:NACQ", "7", "1,000", "ACQ:NACQ 7 "},
+                     {"TRIG:REFFREQ", "200MEG", "2,5E9", "TRIG:REFFREQ 200 MHz"},
+                 }) {
+                const std::string header = row.Header;
+                SCOPED_TRACE(header + (comma ? " (comma locale)" : ""));
+                EXPECT_EQ(rig.Command(header + " " + row.Value), "");
+                EXPECT_EQ(rig.Command(header + " " + row.Comma), "ERROR");
+                EXPECT_EQ(rig.Command(header + "?"), row.Reply);
+            }
         }
         test::CloseMainWindows();
     });

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "UiTestSupport.h"
+#include "acq/HeldRuns.h"
 #include "core/CommandTree.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
@@ -152,7 +153,7 @@ TEST(AutoscaleDemo, TheSineScalesAfterEachOtherFeatureWasOnAndOff) {
             for (const char* line : {"*DEFSETUP FACTORY", "CH2:DISPLAY OFF", "*RUN"}) run(line);
             ASSERT_TRUE(rig.CountOn(1));
             // The demo's calibration at power-on would refuse the run.
-            ASSERT_TRUE(rig.Until([&] { return !shell.CalibrationRunning; }));
+            ASSERT_TRUE(rig.Until([&] { return !HeldRunsOf(shell).Busy(); }));
             const std::size_t shown = rig.Dialogs.Shown.size();
             if (const std::string reply = shell.ExecuteCommandString("*AUTOSCALE"); !reply.empty())
                 failed.push_back(std::string(row.Name) + ": " + reply);

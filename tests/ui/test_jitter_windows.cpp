@@ -135,13 +135,17 @@ TEST(JitterWindows, ReadoutsPlotsAndAClosedWindow) {
         test::SaveScreenshot(*tj, "jitter_tj_hist.png");
         // Narrower than its default, the bit plot's choice labels narrow their letters or end in "…",
         // and the plot keeps the same margin on both sides.
-        bits->resize(300, 320);
-        for (QLabel* l : bits->lblCombo)
-            if (!l->text().endsWith(QChar(0x2026)) &&
-                QFontMetrics(l->font()).horizontalAdvance(l->text()) > l->width())
-                cutLabels.push_back(l->text().toStdString());
+        for (const int width : {420, 360}) {
+            bits->resize(width, 320);
+            for (QLabel* l : bits->lblCombo)
+                if (l->text().isEmpty() || (!l->text().endsWith(QChar(0x2026)) &&
+                                            QFontMetrics(l->font()).horizontalAdvance(l->text()) > l->width()))
+                    cutLabels.push_back(std::to_string(width) + ": '" + l->text().toStdString() + "'");
+        }
         const QRect view = bits->View()->geometry();
         margins = {view.left(), bits->width() - 1 - view.right()};
+        ASSERT_TRUE(rig.Until([&] { return !bits->ResizePending(); }));
+        ASSERT_TRUE(rig.CountOn(1));
         test::SaveScreenshot(*bits, "jitter_ddj_vs_bit_narrow.png");
         tj->Button1->click();
         ASSERT_TRUE(rig.Until([&] { return (ReadMaskSetting(tree, "Jitter:JPlots", 0) & (1u << jpTjHist)) == 0; }));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QImage>
 #include <QScreen>
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
 #include "ui/SideMenu.h"
+#include "ui/DisplayPanelView.h"
 #include "display/DisplayPanel.h"
 #include "display/ScopeDisplayServices.h"
 #include "display/SignalScreen.h"
@@ -111,6 +113,7 @@ TEST(ScaledWindow, TheScreensKeepTheirPixelsAndShowEveryGridLineAtOneWidth) {
     std::vector<int> columns;
     std::vector<double> widths;
     double scale = 0;
+    int stale = -1;
     rig.RunSteps(120000, [&] {
         ASSERT_TRUE(rig.CountOn(2));
         TMorda_fr* m = test::ShownMainWindow();
@@ -160,8 +163,21 @@ TEST(ScaledWindow, TheScreensKeepTheirPixelsAndShowEveryGridLineAtOneWidth) {
             for (int d = static_cast<int>(std::floor(from)); d < to; ++d) sum += share(shown->pixel(d, y));
             widths.push_back(sum);
         }
+        // What the window shows of the panel after the traces went is what a fresh drawing gives:
+        // the changed parts' device pixels, edges included, were all drawn again.
+        QImage fresh, kept;
+        auto* panel = dynamic_cast<TDisplayPanelWidget*>(view);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(rig.Until([&] { return panel->Updates().Pending().isEmpty(); }));
+        QCoreApplication::sendPostedEvents();
+        stale = StalePixels(*m, QRect(view->mapTo(m, QPoint()), view->size()), &kept, &fresh);
+        if (stale != 0) {
+            kept.save(QString::fromStdString("stale_display" + ScaleSuffix() + "_shown.png"));
+            fresh.save(QString::fromStdString("stale_display" + ScaleSuffix() + "_fresh.png"));
+        }
         test::SaveScreenshot(*m, ("scaled_display" + ScaleSuffix() + ".png").c_str());
     });
+    EXPECT_EQ(stale, 0);
     EXPECT_EQ(bitmap, place);
     EXPECT_EQ(bitmap, QSize(522, 321)) << "as at scale 1";
     EXPECT_EQ(columns, (std::vector<int>{21, 71, 121, 171, 221, 271, 321, 371, 421, 471, 521})) << "as at scale 1";

@@ -1,5 +1,6 @@
 #include "display/AreaScaling.h"
 
+#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -78,6 +79,27 @@ QImage ScaledByArea(const QImage& image, QPoint place, double scale, const QRect
         }
     }
     return out;
+}
+
+void DrawImagePart(QPainter& painter, const QImage& image, const QRect& place, const QRect& area, double scale,
+                   QPoint origin) {
+    const QRect part = place.intersected(area);
+    if (part.isEmpty() || image.isNull()) return;
+    if (!ScalesByArea(scale)) {
+        painter.drawImage(part, image, part.translated(-place.topLeft()));
+        return;
+    }
+    // Every device pixel the part touches, inside the image's own device pixels.
+    const QRect changed = part.translated(origin);
+    const QRect device = QRect(QPoint(static_cast<int>(std::floor(changed.left() * scale)),
+                                      static_cast<int>(std::floor(changed.top() * scale))),
+                               QPoint(static_cast<int>(std::ceil((changed.right() + 1) * scale)) - 1,
+                                      static_cast<int>(std::ceil((changed.bottom() + 1) * scale)) - 1))
+                             .intersected(DeviceSpan(place.translated(origin), scale));
+    if (device.isEmpty()) return;
+    QImage shown = ScaledByArea(image, place.topLeft() + origin, scale, device);
+    shown.setDevicePixelRatio(scale);
+    painter.drawImage(QPointF(device.left() / scale - origin.x(), device.top() / scale - origin.y()), shown);
 }
 
 }  // namespace vt

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QRect>
 
+class QPainter;
+
 namespace vt {
 
 // Whether the scale needs the area mean: a whole number repeats every pixel alike.
@@ -18,5 +20,11 @@ QRect DeviceSpan(const QRect& logical, double scale);
 // The device pixels `device` (window device pixels, inside DeviceSpan of the image's place) of the
 // image standing at `place` (logical pixels), as an RGB32 image of device's size.
 QImage ScaledByArea(const QImage& image, QPoint place, double scale, const QRect& device);
+
+// Draws the part `area` of an image standing at `place` (both in the painted widget's pixels) with a
+// painter on a device of the scale: by area where the scale is fractional, else pixel by pixel.
+// origin: the widget's place in its window, where device pixels are counted from.
+void DrawImagePart(QPainter& painter, const QImage& image, const QRect& place, const QRect& area, double scale,
+                   QPoint origin);
 
 }  // namespace vt

@@ -5,7 +5,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
 
 #include "core/Shell.h"
 #include "core/UndoBuffer.h"
@@ -91,29 +90,10 @@ void TDisplayPanelWidget::paintEvent(QPaintEvent* event) {
         if (s->Visible() && !s->Bitmap().Image().isNull()) background -= PlaceOf(*s);
     for (const QRect& r : background) painter.fillRect(r, ToQColor(Background_));
     const double scale = devicePixelRatioF();
-    const bool byArea = ScalesByArea(scale);
     // Device pixels are counted from the window's corner: the panel itself may start inside one.
     const QPoint origin = window() != this ? mapTo(window(), QPoint()) : QPoint();
-    for (const TScanLinesScreen* s : Surfaces_) {
-        if (!s->Visible() || s->Bitmap().Image().isNull()) continue;
-        const QRect area = PlaceOf(*s).intersected(event->rect());
-        if (area.isEmpty()) continue;
-        if (!byArea) {
-            painter.drawImage(area, s->Bitmap().Image(), area.translated(-s->Left(), -s->Top()));
-            continue;
-        }
-        // Every device pixel the changed part touches, inside the screen's own device pixels.
-        const QRect changed = area.translated(origin);
-        const QRect device = QRect(QPoint(static_cast<int>(std::floor(changed.left() * scale)),
-                                          static_cast<int>(std::floor(changed.top() * scale))),
-                                   QPoint(static_cast<int>(std::ceil((changed.right() + 1) * scale)) - 1,
-                                          static_cast<int>(std::ceil((changed.bottom() + 1) * scale)) - 1))
-                                 .intersected(DeviceSpan(PlaceOf(*s).translated(origin), scale));
-        if (device.isEmpty()) continue;
-        QImage shown = ScaledByArea(s->Bitmap().Image(), QPoint(s->Left(), s->Top()) + origin, scale, device);
-        shown.setDevicePixelRatio(scale);
-        painter.drawImage(QPointF(device.left() / scale - origin.x(), device.top() / scale - origin.y()), shown);
-    }
+    for (const TScanLinesScreen* s : Surfaces_)
+        if (s->Visible()) DrawImagePart(painter, s->Bitmap().Image(), PlaceOf(*s), event->rect(), scale, origin);
     // The dragged trace over its screen, inverting what lies below; the screen's buffer keeps its picture.
     if (!Pressed_ || !PressedScreen_ || !Pressed_->DragImage()) return;
     const TSignalScreen& s = *PressedScreen_;

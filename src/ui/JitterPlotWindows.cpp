@@ -5,12 +5,14 @@
 #include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
 #include <QScreen>
 
 #include "core/Shell.h"
+#include "display/AreaScaling.h"
 #include "ui/MainWindow.h"
 #include "ui/QtColor.h"
 #include "ui/controls/Switcher.h"
@@ -34,9 +36,10 @@ void TJitterSurfaceView::CopyToWindow(const TScanLinesScreen&, const TPixelRect&
     update(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
 }
 
-void TJitterSurfaceView::paintEvent(QPaintEvent*) {
+void TJitterSurfaceView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawImage(0, 0, Surface_.Bitmap().Image());
+    const QImage& image = Surface_.Bitmap().Image();
+    DrawImagePart(p, image, QRect(QPoint(), image.size()), event->rect(), devicePixelRatioF(), mapTo(window(), QPoint()));
 }
 
 void TJitterSurfaceView::mousePressEvent(QMouseEvent* event) {

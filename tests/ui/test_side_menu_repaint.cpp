@@ -144,18 +144,10 @@ TEST(ScaledWindow, TheScreensKeepTheirPixelsAndShowEveryGridLineAtOneWidth) {
         ASSERT_NE(shown, nullptr);
         const QPoint at = view->mapTo(m, QPoint(screen->Left(), screen->Top()));
         const int y = static_cast<int>(std::floor((at.y() + row + 0.5) * scale));
-        // The share of the line's colour in a device pixel, by the channel in which the two differ most.
-        const auto share = [&](QRgb p) {
-            const std::array<int, 3> l = {qRed(static_cast<QRgb>(line.ToPixel())), qGreen(static_cast<QRgb>(line.ToPixel())),
-                                          qBlue(static_cast<QRgb>(line.ToPixel()))};
-            const std::array<int, 3> k = {qRed(static_cast<QRgb>(back.ToPixel())), qGreen(static_cast<QRgb>(back.ToPixel())),
-                                          qBlue(static_cast<QRgb>(back.ToPixel()))};
-            const std::array<int, 3> v = {qRed(p), qGreen(p), qBlue(p)};
-            std::size_t c = 0;
-            for (std::size_t i = 1; i < 3; ++i)
-                if (std::abs(l[i] - k[i]) > std::abs(l[c] - k[c])) c = i;
-            return static_cast<double>(v[c] - k[c]) / (l[c] - k[c]);
-        };
+        // The share of the line's colour in a device pixel, by its green, in which grid and face differ.
+        const QRgb l = line.ToPixel(), k = back.ToPixel();
+        ASSERT_NE(qGreen(l), qGreen(k));
+        const auto share = [&](QRgb p) { return static_cast<double>(qGreen(p) - qGreen(k)) / (qGreen(l) - qGreen(k)); };
         // The inner lines: the frame's outer side borders other pixels.
         for (std::size_t i = 1; i + 1 < columns.size(); ++i) {
             const double from = (at.x() + columns[i]) * scale, to = (at.x() + columns[i] + 1) * scale;

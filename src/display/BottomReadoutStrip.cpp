@@ -104,8 +104,10 @@ TPixelRect TNizText::SqueezeRect(TPixelRect cell) const {
 
 void TNizText::FitWidth(int room) {
     const int width = std::clamp(room, NizLeastWidth, NizGridWidth);
-    if (width == Width()) return;
-    Resize(Left(), Top(), width, NizHeight);
+    const int shown = std::clamp(room, 0, width);
+    if (width == Width() && shown == ShownWidth_) return;
+    ShownWidth_ = shown;
+    if (width != Width()) Resize(Left(), Top(), width, NizHeight);
     Redraw();
 }
 
@@ -126,18 +128,26 @@ void TNizText::PaintFitted(TPixelRect shown, int dx, int dy, const std::string& 
     // its letters, so that cells never run into each other; the others are drawn as they are.
     const QString q = QString::fromStdString(text);
     const int gap = Squeezed() ? std::max(1, CellGap * Width() / NizGridWidth) : CellGap;
-    const int room = shown.Right - shown.Left - dx - gap;
+    // A cell running past what the panel shows of the strip has room up to that edge only, and there a
+    // text that does not fit whole is not drawn: "10" of "10 ns" would read as another value.
+    const int edge = std::min(Width(), ShownWidth_) - 1;
+    const bool atEdge = shown.Right > edge;
+    const int right = atEdge ? edge - 1 : shown.Right - gap;
+    const int room = right - shown.Left - dx;
     QFont& font = Bitmap().Font();
     const QFont normal = font;
     for (int stretch = 95; !Bitmap().TextFits(q, room) && stretch >= 50; stretch -= 5) font.setStretch(stretch);
-    // Narrowed letters keep their shapes (and the spaces between words) only when smoothed.
-    if (font.stretch() != normal.stretch()) {
+    // Narrowed letters keep their shapes (and the spaces between words) only when smoothed; in a
+    // squeezed strip, where any text may narrow, every text is smoothed, so that the strip shows one
+    // typeface.
+    if (Squeezed() || font.stretch() != normal.stretch()) {
         font.setStyleStrategy(QFont::PreferAntialias);
         font.setHintingPreference(QFont::PreferNoHinting);
     }
     Bitmap().Fill(shown, Bitmap().BrushColor);
-    Bitmap().DrawText({shown.Left, shown.Top, std::max(shown.Left, shown.Right - gap), shown.Bottom}, shown.Left + dx,
-                      shown.Top + dy, q);
+    if (!atEdge || Bitmap().TextFits(q, room))
+        Bitmap().DrawText({shown.Left, shown.Top, std::max(shown.Left, right), shown.Bottom}, shown.Left + dx,
+                          shown.Top + dy, q);
     font = normal;
 }
 

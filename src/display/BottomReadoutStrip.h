@@ -4,6 +4,7 @@
 // which shows at most one new text per delay (the last one given wins); a press on a listed readout
 // asks the feature that owns the strip for its action or popup menu. In a panel narrower than the
 // grids the strip squeezes every cell alike and narrows the letters of the texts that no longer fit.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -95,8 +96,10 @@ public:
 
     // The strip takes the room the panel leaves it, from its least width up to the grids' width. A new
     // width draws again what the strip shows, in the cells' new places: a stopped acquisition keeps
-    // its readouts.
+    // its readouts. Room below the least width shows the strip's left part: a text of a cell running
+    // past it is drawn only where it fits whole before that edge.
     void FitWidth(int room);
+    int ShownWidth() const { return std::min(Width(), ShownWidth_); }
     bool Squeezed() const { return Width() < NizGridWidth; }
     // A grid position or cell in the strip's own pixels.
     int SqueezeX(int x) const;
@@ -165,6 +168,7 @@ private:
     std::array<TDelayedText, DelayedTextSlotCount> Slots_;
     // A timer whose run-out is being handled goes here, not at once: it is still in its own call.
     std::unique_ptr<THintTimer> Spent_;
+    int ShownWidth_ = NizGridWidth;  // how much of the strip the panel shows
     std::uint8_t SelectedCell_ = 0;
     bool Group1Drawn_ = false;
     bool Group2Drawn_ = false;

@@ -187,6 +187,19 @@ void TJitterAnalysis::Step() {
     Retired_.reset();
     if (!Analyser_) return;
     Analyser_->Step();
+    // The readouts change once a round, the histograms with every record: the plots follow each
+    // record, so that the last one before a stop is what they keep showing.
+    // The DDJ-versus-bit plot changes with the round only, and its drawing takes a pending press.
+    if (Analyser_ && HistogramSamples() != DrawnSamples_)
+        for (int plot = 0; plot < JitterPlotCount; ++plot)
+            if (plot != jpDdjVsBit) DrawPlot(plot, 0, -1);
+}
+
+std::int64_t TJitterAnalysis::HistogramSamples() const {
+    std::int64_t n = 0;
+    if (Analyser_)
+        for (const TJitterHist& h : Analyser_->Histograms) n += h.Count();
+    return n;
 }
 
 // ------------------------------------------------------------------------------------------ the host
@@ -301,6 +314,7 @@ void TJitterAnalysis::ShowJitterResults() {
 
 void TJitterAnalysis::DrawPlot(int plot, int action, int position) {
     if (!Analyser_ || plot < 0 || plot >= JitterPlotCount) return;
+    DrawnSamples_ = HistogramSamples();
     TJitterPlotWindow* window = Windows_->Window(plot);
     if (!window) return;
     DrawJitterPlot(*Analyser_, *window, plot, action, position, [this](std::string_view key) { return Shell_.LangStr(key); });

@@ -2,6 +2,7 @@
 // The jitter feature below the windows: the `Jitter:` settings, the start and stop of the one
 // analyser, the program side of the analyser (record, trigger delay, record length, the settings it
 // writes), the readout list on the bottom strip and the dispatch to the plot windows.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,6 +79,8 @@ private:
     void SetChoice(const char* path, const char* item);
     void SetOn(const char* path, bool on);
     void SetReal(const std::string& path, double value);
+    // The samples of all histograms together: a change means the plots show an older state.
+    std::int64_t HistogramSamples() const;
 
     TShell& Shell_;
     std::unique_ptr<TJ_Obj> Analyser_;
@@ -93,6 +96,7 @@ private:
     bool SavedFlagTimer_ = false;
     bool MessageOpen_ = false;
     bool Switching_ = false;
+    std::int64_t DrawnSamples_ = -1;  // the histograms' samples when the plots were last drawn
 };
 
 }  // namespace vt

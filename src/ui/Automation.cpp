@@ -73,6 +73,8 @@ void TAutomation::ShowConsole() {
     Console.show();
     Console.raise();
     Console.activateWindow();
+    // Already open, it is not shown anew: the field's text is offered selected all the same.
+    Console.OfferCommand();
 }
 
 namespace {

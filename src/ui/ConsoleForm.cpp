@@ -64,10 +64,14 @@ TfrmConsole::~TfrmConsole() { Session_.OnLaterReply = nullptr; }
 
 void TfrmConsole::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    OfferCommand();
+    ShowLog();
+}
+
+void TfrmConsole::OfferCommand() {
     ComboBox1_->setFocus();
     // The offered command is selected: what the user types replaces it rather than joining it.
     ComboBox1_->lineEdit()->selectAll();
-    ShowLog();
 }
 
 void TfrmConsole::Button1Click() {
@@ -76,6 +80,7 @@ void TfrmConsole::Button1Click() {
     if (!result.Sent) return;
     ShowHistory();
     ComboBox1_->setEditText(text);
+    OfferCommand();
     if (result.Beep) {
         ++Beeps_;
         QApplication::beep();

@@ -25,6 +25,8 @@ public:
     void Button1Click();
     // Exit: hides the window.
     void btnCloseClick() { hide(); }
+    // Focuses the command field with its text selected, so what is typed next replaces it.
+    void OfferCommand();
     // Adds a line of automation traffic to the log.
     void AddLogLine(const std::string& line);
 

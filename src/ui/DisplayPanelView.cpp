@@ -8,6 +8,7 @@
 
 #include "core/Shell.h"
 #include "core/UndoBuffer.h"
+#include "display/AreaScaling.h"
 #include "display/DisplayPanel.h"
 #include "display/SignalScreen.h"
 #include "ui/QtColor.h"
@@ -82,16 +83,17 @@ void TDisplayPanelWidget::PanelGone() {
 void TDisplayPanelWidget::paintEvent(QPaintEvent* event) {
     ++PaintEvents_;
     QPainter painter(this);
-    // The screens' images are opaque: the background only where none lies.
+    // The screens' images are opaque: the background only where none lies, drawn first, so that a
+    // device pixel a screen's edge shares with it at a fractional scale shows the screen.
     QRegion background = event->region();
-    for (const TScanLinesScreen* s : Surfaces_) {
-        if (!s->Visible() || s->Bitmap().Image().isNull()) continue;
-        const QRect area = PlaceOf(*s).intersected(event->rect());
-        if (area.isEmpty()) continue;
-        painter.drawImage(area, s->Bitmap().Image(), area.translated(-s->Left(), -s->Top()));
-        background -= area;
-    }
+    for (const TScanLinesScreen* s : Surfaces_)
+        if (s->Visible() && !s->Bitmap().Image().isNull()) background -= PlaceOf(*s);
     for (const QRect& r : background) painter.fillRect(r, ToQColor(Background_));
+    const double scale = devicePixelRatioF();
+    // Device pixels are counted from the window's corner: the panel itself may start inside one.
+    const QPoint origin = window() != this ? mapTo(window(), QPoint()) : QPoint();
+    for (const TScanLinesScreen* s : Surfaces_)
+        if (s->Visible()) DrawImagePart(painter, s->Bitmap().Image(), PlaceOf(*s), event->rect(), scale, origin);
     // The dragged trace over its screen, inverting what lies below; the screen's buffer keeps its picture.
     if (!Pressed_ || !PressedScreen_ || !Pressed_->DragImage()) return;
     const TSignalScreen& s = *PressedScreen_;

@@ -1,19 +1,28 @@
 #include "ui/JitterPlotWindows.h"
 
+#include <QApplication>
+#include <QFontMetrics>
 #include <QHideEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
+
+#include <QScreen>
 
 #include "core/Shell.h"
+#include "display/AreaScaling.h"
 #include "ui/MainWindow.h"
 #include "ui/QtColor.h"
+#include "ui/controls/Switcher.h"
 
 namespace vt {
 
 namespace {
 constexpr int ButtonSize = 16;
 constexpr int BottomRoom = 33;
+constexpr int Margin = 6;
 }  // namespace
 
 TJitterSurfaceView::TJitterSurfaceView(QWidget* parent) : QWidget(parent), Surface_(this) {
@@ -27,9 +36,10 @@ void TJitterSurfaceView::CopyToWindow(const TScanLinesScreen&, const TPixelRect&
     update(QRect(rect.Left, rect.Top, rect.Width(), rect.Height()));
 }
 
-void TJitterSurfaceView::paintEvent(QPaintEvent*) {
+void TJitterSurfaceView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.drawImage(0, 0, Surface_.Bitmap().Image());
+    const QImage& image = Surface_.Bitmap().Image();
+    DrawImagePart(p, image, QRect(QPoint(), image.size()), event->rect(), devicePixelRatioF(), mapTo(window(), QPoint()));
 }
 
 void TJitterSurfaceView::mousePressEvent(QMouseEvent* event) {
@@ -79,7 +89,7 @@ void TJitterGraphFrm::Post(int code, int value) {
 void TJitterGraphFrm::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int w = width(), h = height();
-    View_->setGeometry(6, 6, std::max(1, w - 6), std::max(1, h - BottomRoom));
+    View_->setGeometry(Margin, Margin, std::max(1, w - 2 * Margin), std::max(1, h - BottomRoom));
     Button1->setGeometry(w - 6 - 70, h - 27, 70, 22);
     lblNSamples->setGeometry(w - 6 - 70 - 8 - 120, h - 27, 120, 22);
     pnlComboPanel->setGeometry(6, h - 27, std::max(1, w - 6 - 70 - 8 - 120 - 8 - 6), 22);
@@ -96,6 +106,19 @@ void TJitterGraphFrm::LayOutChoices() {
         pnlComboBtn[i]->move(x, 3);
         lblCombo[i]->setGeometry(x + ButtonSize + 4, 0, std::max(1, lw), 22);
         x += ButtonSize + 4 + lw + 8;
+    }
+    FitChoiceLabels();
+}
+
+void TJitterGraphFrm::FitChoiceLabels() {
+    // As the side menus' captions: narrower letters first, and only a caption that does not fit even
+    // at half their width ends in "…".
+    for (std::size_t i = 0; i < 3; ++i) {
+        QLabel& l = *lblCombo[i];
+        const QString& caption = Captions_[i];
+        const QFont font = FittedFont(QApplication::font(), caption, l.width(), QApplication::font().pointSizeF());
+        if (l.font() != font) l.setFont(font);
+        l.setText(QFontMetrics(font).elidedText(caption, Qt::ElideRight, l.width()));
     }
 }
 
@@ -134,12 +157,15 @@ void TJitterGraphFrm::SetInfoText(const std::string& text) { lblNSamples->setTex
 void TJitterGraphFrm::SetChoiceButtons(const std::array<std::string, 3>& captions, const std::array<TColor, 3>& colours,
                                        const std::array<bool, 3>& enabled) {
     for (std::size_t i = 0; i < 3; ++i) {
-        lblCombo[i]->setText(QString::fromStdString(captions[i]));
+        Captions_[i] = QString::fromStdString(captions[i]);
         QPushButton* b = pnlComboBtn[i];
         b->setEnabled(enabled[i]);
         const QColor c = enabled[i] ? ToQColor(colours[i]) : palette().color(QPalette::Button);
-        b->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid gray;").arg(c.name()));
+        // Drawn with every record: the style is set only when it changes.
+        const QString style = QStringLiteral("background-color: %1; border: 1px solid gray;").arg(c.name());
+        if (b->styleSheet() != style) b->setStyleSheet(style);
     }
+    FitChoiceLabels();
 }
 
 TJitterPlotTable::~TJitterPlotTable() {
@@ -153,8 +179,37 @@ TJitterGraphFrm* TJitterPlotTable::Frame(int type) const {
 void TJitterPlotTable::Open(int type) {
     if (type < 0 || type >= JitterPlotCount) return;
     auto& slot = Frames_[static_cast<std::size_t>(type)];
-    if (!slot) slot = new TJitterGraphFrm(Main_, Shell_, type);
+    if (!slot) {
+        slot = new TJitterGraphFrm(Main_, Shell_, type);
+        // Beside the plots already open and off the main window's display, where the screen has room.
+        const QScreen* screen = Main_.screen();
+        const TPlace& d = Main_.Layout().DisplayArea;
+        std::vector<QRect> open;
+        for (const TJitterGraphFrm* f : Frames_)
+            if (f && f != slot && f->isVisible()) open.push_back(f->frameGeometry());
+        slot->move(PlacePlotWindow(screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080),
+                                   QRect(Main_.mapToGlobal(QPoint(d.Left, d.Top)), QSize(d.Width, d.Height)), open,
+                                   slot->size()));
+    }
     slot->show();
+}
+
+QPoint PlacePlotWindow(const QRect& area, const QRect& display, const std::vector<QRect>& open, QSize size) {
+    const auto free = [&](const QRect& r) {
+        if (!area.contains(r) || r.intersects(display)) return false;
+        return std::none_of(open.begin(), open.end(), [&r](const QRect& o) { return o.intersects(r); });
+    };
+    // From the screen's right edge leftwards, each column from the top: the plots come beside one
+    // another, away from the main window where it stands at the left.
+    constexpr int Step = 8;
+    const int lastLeft = area.right() + 1 - size.width(), lastTop = area.bottom() + 1 - size.height();
+    for (int x = lastLeft; x >= area.left(); x -= Step)
+        for (int y = area.top(); y <= lastTop; y += Step)
+            if (const QRect r(QPoint(x, y), size); free(r)) return r.topLeft();
+    // No room: cascaded from the screen's top right corner, each plot's caption below the one before.
+    const int k = static_cast<int>(open.size());
+    const QPoint corner(std::max(area.left(), lastLeft), area.top());
+    return corner + QPoint(-24 * k, 24 * k);
 }
 
 void TJitterPlotTable::Free(int type) {

@@ -5,8 +5,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWidget>
+#include <QRect>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "display/DrawingSurfaces.h"
 #include "serial/JitterPlots.h"
@@ -72,6 +74,7 @@ protected:
 private:
     void Rebuild();
     void LayOutChoices();
+    void FitChoiceLabels();
     void Post(int code, int value);
 
     TMorda_fr& Main_;
@@ -80,6 +83,7 @@ private:
     TJitterSurfaceView* View_ = nullptr;
     int Front_ = 2, Previous_ = 1, Third_ = 0;
     int Pressed_ = -1;
+    std::array<QString, 3> Captions_;  // the choice labels' whole texts
 };
 
 // The table of the seven windows, parented to the main window.
@@ -99,6 +103,11 @@ private:
     TShell& Shell_;
     std::array<TJitterGraphFrm*, JitterPlotCount> Frames_{};
 };
+
+// Where a plot window of the size goes: inside the screen's available area, off the main window's
+// display and beside the plot windows open; without such room, cascaded from the area's top right
+// corner, one step for each open window.
+QPoint PlacePlotWindow(const QRect& area, const QRect& display, const std::vector<QRect>& open, QSize size);
 
 // Opens the window of a plot type when it does not exist, captioned "Veltrane - " and its key's text.
 void OpenJitterPlotWindow(TJitterPlotTable& table, int type);

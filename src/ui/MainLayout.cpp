@@ -1,6 +1,7 @@
 #include "ui/MainLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vt {
 
@@ -56,7 +57,40 @@ TMainLayout ComputeMainLayout(int W, int H, int systemButtonRight, int permanent
     return l;
 }
 
-TPlace ComputeDefaultPlace(const TPlace& window, const TPlace& available) {
+namespace {
+
+// Rounds as the window system maps a logical place or size to device pixels: half away from zero.
+int DevicePixels(int logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
+
+// The device length of an area whose logical length the window system rounded from it: of the lengths
+// that round to it (1366 and 1367 both give 911 at 1.5), the least even one where there is one, as
+// screens and their work areas have even sizes, else the least.
+int AreaDevicePixels(int logical, double scale) {
+    const int least = static_cast<int>(std::ceil((logical - 0.5) * scale));
+    const int most = static_cast<int>(std::ceil((logical + 0.5) * scale)) - 1;
+    return least % 2 != 0 && least < most ? least + 1 : least;
+}
+
+// Moves the span (start, length) towards the area's start, then shortens it, until its device pixels
+// and the frame's end inside those of the area, whose start maps as the span's does.
+void KeepInsideDevicePixels(int& start, int& length, int areaStart, int areaLength, int frame, double scale, int least) {
+    const int end = DevicePixels(areaStart, scale) + AreaDevicePixels(areaLength, scale) - DevicePixels(frame, scale);
+    while (DevicePixels(start, scale) + DevicePixels(length, scale) > end) {
+        if (start > areaStart) {
+            --start;
+        } else if (length > least) {
+            --length;
+        } else {
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+TPlace ComputeDefaultPlace(const TPlace& window, const TPlace& screenArea, double scale, int frameWidth,
+                           int frameHeight) {
+    const TPlace available{screenArea.Left, screenArea.Top, screenArea.Width - frameWidth, screenArea.Height - frameHeight};
     TPlace p;
     p.Width = std::max(LeastClientWidth, std::min(DefaultClientWidth, available.Width));
     p.Height = std::max(LeastClientHeight, std::min(DefaultClientHeight, available.Height));
@@ -69,6 +103,10 @@ TPlace ComputeDefaultPlace(const TPlace& window, const TPlace& available) {
     if (p.Top + p.Height + 50 > bottom) p.Top = bottom - p.Height - 50;
     p.Left = std::max(available.Left, p.Left);
     p.Top = std::max(available.Top, p.Top);
+    if (scale > 1) {
+        KeepInsideDevicePixels(p.Left, p.Width, screenArea.Left, screenArea.Width, frameWidth, scale, LeastClientWidth);
+        KeepInsideDevicePixels(p.Top, p.Height, screenArea.Top, screenArea.Height, frameHeight, scale, LeastClientHeight);
+    }
     return p;
 }
 

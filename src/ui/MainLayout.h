@@ -35,9 +35,13 @@ TMainLayout ComputeMainLayout(int clientWidth, int clientHeight, int systemButto
 inline constexpr int LeastClientWidth = 350;
 inline constexpr int LeastClientHeight = 301;
 
-// The window's place when it takes its default size: the default client area, shrunk to the area
-// available for it on the screen (the window system's frame already taken off) but never below the
-// least size, keeping the window's centre and staying inside that area. window: the client area now.
-TPlace ComputeDefaultPlace(const TPlace& window, const TPlace& available);
+// The window's place when it takes its default size: the default client area, shrunk to the screen's
+// available area less the window system's frame but never below the least size, keeping the window's
+// centre and staying inside that area. window: the client area now. scale: device pixels per pixel.
+// At a fractional scale the window system rounds the window's place and size to device pixels, and
+// the area's logical size is itself rounded (1366 device pixels at 1.5 give 911): the place is kept
+// inside the fewest device pixels such an area can have.
+TPlace ComputeDefaultPlace(const TPlace& window, const TPlace& screenArea, double scale = 1, int frameWidth = 0,
+                           int frameHeight = 0);
 
 }  // namespace vt

@@ -552,8 +552,8 @@ void TMorda_fr::SetDefaultSize() {
     const QRect area = s ? s->availableGeometry() : QRect(0, 0, 1920, 1080);
     // The frame the window system adds, once the window has one.
     const QSize frame = frameGeometry().size() - size();
-    const TPlace p = ComputeDefaultPlace({x(), y(), width(), height()},
-                                         {area.x(), area.y(), area.width() - frame.width(), area.height() - frame.height()});
+    const TPlace p = ComputeDefaultPlace({x(), y(), width(), height()}, {area.x(), area.y(), area.width(), area.height()},
+                                         s ? s->devicePixelRatio() : 1.0, frame.width(), frame.height());
     setWindowState(Qt::WindowNoState);
     resize(p.Width, p.Height);
     move(p.Left, p.Top);

@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "display/AreaScaling.h"
+
 namespace vt {
 
 namespace {
@@ -36,12 +38,9 @@ void TScreenHost::ScreenGone(const TScanLinesScreen& screen) {
 
 void TScreenHost::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    for (const TScanLinesScreen* s : Screens_) {
-        if (!s->Visible() || s->Bitmap().Image().isNull()) continue;
-        const QRect area = PlaceOf(*s).intersected(event->rect());
-        if (area.isEmpty()) continue;
-        painter.drawImage(area, s->Bitmap().Image(), area.translated(-s->Left(), -s->Top()));
-    }
+    const QPoint origin = window() != this ? mapTo(window(), QPoint()) : QPoint();
+    for (const TScanLinesScreen* s : Screens_)
+        if (s->Visible()) DrawImagePart(painter, s->Bitmap().Image(), PlaceOf(*s), event->rect(), devicePixelRatioF(), origin);
 }
 
 }  // namespace vt

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <cstring>
 
 #include "core/InternalError.h"
+#include "display/AreaScaling.h"
 #include "display/DrawingSurfaces.h"
 #include "display/InvertedCopy.h"
 #include "RecordingSink.h"
@@ -145,4 +148,43 @@ TEST(InvertedCopy, BlackBecomesWhiteAndRedCyan) {
     image.fill(QColor(0x40, 0x40, 0x40));
     InvertAgainstScreenColor(image, image.rect(), TColor(0x404040));
     EXPECT_EQ(TColor::FromPixel(image.pixel(2, 1)), clWhite);
+}
+
+// A bitmap of one-pixel white lines on black, two or three pixels apart, shown at the fractional scales
+// of laptops: by area, every line's device pixels add up to the scale's width (a line of 1.5 device
+// pixels at 1.5, not alternately 1 and 2), and from 1.5 on a one-pixel gap keeps a wholly black device
+// pixel, so that neighbouring strokes never touch.
+TEST(AreaScaling, EveryLineShowsOneWidthAndEveryGapStaysOpen) {
+    QImage bitmap(40, 3, QImage::Format_RGB32);
+    bitmap.fill(Qt::black);
+    const int lines[] = {4, 6, 9, 11, 14, 17, 19, 22, 25, 27, 30, 33};
+    for (int x : lines)
+        for (int y = 0; y < 3; ++y) bitmap.setPixel(x, y, qRgb(255, 255, 255));
+    for (const double scale : {1.25, 1.5, 1.75}) {
+        for (const int origin : {0, 7}) {
+            const QRect device = DeviceSpan(QRect(QPoint(origin, 0), bitmap.size()), scale);
+            ASSERT_TRUE(ScalesByArea(scale));
+            const QImage shown = ScaledByArea(bitmap, QPoint(origin, 0), scale, device);
+            ASSERT_EQ(shown.size(), device.size());
+            // The share of white in a device pixel of row 1, by its device column.
+            const auto white = [&](int d) { return qBlue(shown.pixel(d - device.left(), 1)) / 255.0; };
+            for (int x : lines) {
+                // The device pixels under the line's logical span [origin + x, origin + x + 1).
+                const double from = (origin + x) * scale, to = (origin + x + 1) * scale;
+                double sum = 0;
+                for (int d = static_cast<int>(from); d < to; ++d) sum += white(d);
+                EXPECT_NEAR(sum, scale, 0.02) << "line " << x << " at " << scale << ", origin " << origin;
+            }
+            if (scale < 1.5) continue;
+            for (std::size_t i = 0; i + 1 < std::size(lines); ++i) {
+                if (lines[i + 1] - lines[i] != 2) continue;
+                const int gap = origin + lines[i] + 1;
+                const int first = static_cast<int>(std::ceil(gap * scale)), last = static_cast<int>(std::floor((gap + 1) * scale)) - 1;
+                ASSERT_LE(first, last) << "a whole device pixel lies in the gap";
+                for (int d = first; d <= last; ++d) EXPECT_EQ(white(d), 0.0) << "gap " << gap << " at " << scale;
+            }
+        }
+    }
+    EXPECT_FALSE(ScalesByArea(1));
+    EXPECT_FALSE(ScalesByArea(2));
 }

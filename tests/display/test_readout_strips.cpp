@@ -201,6 +201,58 @@ TEST(ReadoutStrips, StatisticHeadersKeepAGapBeforeTheNextCell) {
         for (int x = 230; x < 234; ++x) EXPECT_NE(strip.Bitmap().Pixel(x, y), clWhite) << x << "," << y;
 }
 
+// A squeezed strip shows one typeface: a readout that fits is smoothed as a narrowed one is. Where the
+// panel shows less than the strip's least width, a cell running past that edge shows its text whole
+// before the edge, or not at all: never a number without its unit.
+TEST(ReadoutStrips, ASqueezedStripShowsOneTypefaceAndNoTextCutAtTheShownEdge) {
+    test::TRecordingSink sink;
+    TNizText strip(&sink);
+    strip.Resize(7, 35, 528, 81);
+    strip.Clear();
+    const TColor brush = strip.Bitmap().BrushColor;
+    const auto inked = [&](int left, int right, bool greys) {
+        int n = 0;
+        for (int y = 16; y <= 32; ++y)
+            for (int x = left; x <= right; ++x) {
+                const TColor p = strip.Bitmap().Pixel(x, y);
+                n += greys ? p != brush && p != clWhite : p != brush;
+            }
+        return n;
+    };
+    // Squeezed to 300 pixels, row 0's columns 2 and 3 run 64..100 and 100..135: "10 ns" fits its
+    // cell, "9.981 ns" narrows; both show the smoothed letters' grey edges.
+    strip.FitWidth(300);
+    strip.DelayedTextOut("10 ns", NizCellRect(0, 2), -1, 0xFFFFFF);
+    strip.DelayedTextOut("9.981 ns", NizCellRect(0, 3), -1, 0xFFFFFF);
+    EXPECT_LE(strip.Bitmap().TextWidth("10 ns"), 100 - 64 - 4) << "drawn as it is";
+    EXPECT_GT(strip.Bitmap().TextWidth("9.981 ns"), 135 - 100) << "narrowed";
+    EXPECT_GT(inked(64, 99, true), 0) << "the fitting readout is smoothed";
+    EXPECT_GT(inked(100, 134, true), 0) << "the narrowed readout is smoothed";
+
+    // At its least width, 280, row 0's column 6 runs 199..236 (376 and 446 x 280 / 528).
+    const struct {
+        int Room;
+        const char* Text;
+        bool Shown;
+    } rows[] = {
+        {205, "2.856 ns", false},  // 4 pixels before the edge: "2" alone would read as a value
+        {205, "Mean", false},
+        {232, "10 ns", true},  // 32 pixels: whole, before the edge
+        {528, "2.856 ns", true},
+    };
+    for (const auto& row : rows) {
+        strip.FitWidth(row.Room);
+        ASSERT_EQ(strip.ShownWidth(), std::min(row.Room, NizGridWidth));
+        strip.DelayedTextOut(row.Text, NizCellRect(0, 6), -1, 0xFFFFFF);
+        const int edge = strip.ShownWidth() - 1, left = strip.SqueezeX(376);
+        EXPECT_EQ(inked(left, edge, false) > 0, row.Shown) << row.Text << " in " << row.Room;
+        // A text shown ends before the edge: a cut one would run up to it.
+        if (row.Shown && row.Room < 280) {
+            EXPECT_EQ(inked(edge - 1, edge, false), 0) << row.Text;
+        }
+    }
+}
+
 TEST(ReadoutStrips, AWideTopStripSpreadsItsCellsOverItsWidth) {
     test::TRecordingSink sink;
     TVerhText top(&sink);

@@ -55,11 +55,20 @@ TEST_F(ConsoleTest, StartsHiddenWithPresetsAndShowsRepliesBeepsAndPreview) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(a.Console.Beeps(), 1);
     EXPECT_EQ(Log(), "");
-    Send("Trig:Source?");
+    // After a send the field's text is selected again: the next command replaces it, Return sends it.
+    QTest::keyClicks(field, "Trig:Source?");
+    EXPECT_EQ(a.Console.ComboBox1().currentText().toStdString(), "Trig:Source?");
+    QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(Log(), "--> TRIG:SOURCE CH2\n");
     EXPECT_EQ(a.Console.ComboBox1().count(), 18);
+    EXPECT_EQ(a.Console.ComboBox1().itemText(16), "Trig:Source Ch2");
     EXPECT_EQ(a.Console.ComboBox1().itemText(17), "Trig:Source?");
     EXPECT_EQ(a.Console.ComboBox1().currentText(), "Trig:Source?");
+    // F4 with the console open offers the field's text selected too, whatever was typed into it.
+    QTest::keyClicks(field, "Trig");
+    a.ShowConsole();
+    QTest::keyClicks(field, "Trig:Source Ext");
+    EXPECT_EQ(a.Console.ComboBox1().currentText().toStdString(), "Trig:Source Ext");
 
     const QRgb face = a.Console.palette().color(QPalette::Window).rgb();
     EXPECT_EQ(Preview().pixel(0, 0), face);

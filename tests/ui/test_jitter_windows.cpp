@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
 #include <cmath>
 #include <map>
 
@@ -56,6 +58,9 @@ TEST(JitterWindows, ReadoutsPlotsAndAClosedWindow) {
     TColor ch1;
     int tjPixels = 0, ddjPoints = 0, ddjPattern = 0;
     bool plotBitCleared = false, barTop = false, firstEdgePoint = false;
+    std::string samplesShown, samplesNow;
+    std::vector<std::string> cutLabels;
+    std::pair<int, int> margins;
     rig.RunSteps(240000, [&] {
         ASSERT_TRUE(rig.CountOn(1));
         TMorda_fr* m = test::ShownMainWindow();
@@ -89,6 +94,14 @@ TEST(JitterWindows, ReadoutsPlotsAndAClosedWindow) {
                    Frame(jpTjHist) && Frame(jpDdjVsBit);
         }, 120000));
         TJ_Obj* a = jitter.Analyser();
+        // The plot follows every record, not only the round's end: samples added since the results
+        // show at once, and a stop keeps them.
+        const std::int64_t atResults = a->Histograms[4].Count();
+        ASSERT_TRUE(rig.Until([&] { return a->Histograms[4].Count() > atResults; }));
+        shell.ExecuteCommandString("*STOPSINGLE STOP");
+        samplesShown = Frame(jpTjHist)->lblNSamples->text().toStdString();
+        samplesNow = "Samples: " + std::to_string(a->Histograms[4].Count());
+        shell.ExecuteCommandString("*RUN");
         for (const auto& [rect, text] : texts)
             for (std::size_t i = 0; i < jitter.Readouts().size(); ++i)
                 if (rect == JitterCellRect(static_cast<int>(i), true))
@@ -120,6 +133,20 @@ TEST(JitterWindows, ReadoutsPlotsAndAClosedWindow) {
         test::SaveScreenshot(*m, "jitter_readouts.png");
         test::SaveScreenshot(*bits, "jitter_ddj_vs_bit.png");
         test::SaveScreenshot(*tj, "jitter_tj_hist.png");
+        // Narrower than its default, the bit plot's choice labels narrow their letters or end in "…",
+        // and the plot keeps the same margin on both sides.
+        for (const int width : {420, 360}) {
+            bits->resize(width, 320);
+            for (QLabel* l : bits->lblCombo)
+                if (l->text().isEmpty() || (!l->text().endsWith(QChar(0x2026)) &&
+                                            QFontMetrics(l->font()).horizontalAdvance(l->text()) > l->width()))
+                    cutLabels.push_back(std::to_string(width) + ": '" + l->text().toStdString() + "'");
+        }
+        const QRect view = bits->View()->geometry();
+        margins = {view.left(), bits->width() - 1 - view.right()};
+        ASSERT_TRUE(rig.Until([&] { return !bits->ResizePending(); }));
+        ASSERT_TRUE(rig.CountOn(1));
+        test::SaveScreenshot(*bits, "jitter_ddj_vs_bit_narrow.png");
         tj->Button1->click();
         ASSERT_TRUE(rig.Until([&] { return (ReadMaskSetting(tree, "Jitter:JPlots", 0) & (1u << jpTjHist)) == 0; }));
         plotBitCleared = (ReadMaskSetting(tree, "Jitter:JPlots", 0) & (1u << jpDdjVsBit)) != 0;
@@ -139,8 +166,38 @@ TEST(JitterWindows, ReadoutsPlotsAndAClosedWindow) {
     EXPECT_GT(ddjPoints, 16 * 9 - 1);  // at least a 3 × 3 square per edge of the 31-bit pattern
     EXPECT_GT(ddjPattern, 100);
     EXPECT_TRUE(plotBitCleared);
+    EXPECT_EQ(samplesShown, samplesNow);
+    EXPECT_EQ(cutLabels, std::vector<std::string>{});
+    EXPECT_EQ(margins, std::make_pair(6, 6));
     EXPECT_TRUE(barTop);
     EXPECT_TRUE(firstEdgePoint);
+}
+
+// Where plot windows of 520 x 320 pixels open, one after another, with the main window's display at
+// (2, 22) to (571, 471): beside one another from the screen's right edge, off the display; cascaded
+// from the top right corner where no room is left.
+TEST(JitterWindows, PlotWindowsOpenBesideOneAnotherOffTheDisplay) {
+    const QRect display(2, 22, 570, 450);
+    const QSize size(520, 320);
+    const struct {
+        const char* What;
+        QRect Area;
+        std::vector<QPoint> Expected;
+    } rows[] = {
+        {"1920 x 1080: two columns of three", QRect(0, 0, 1920, 1080),
+         {{1400, 0}, {1400, 320}, {1400, 640}, {880, 0}, {880, 320}, {880, 640}}},
+        {"1280 x 720 (1.5): two beside the display, then cascaded", QRect(0, 0, 1280, 720),
+         {{760, 0}, {760, 320}, {712, 48}, {688, 72}}},
+        {"800 x 600: no room off the display", QRect(0, 0, 800, 600), {{280, 0}, {256, 24}}},
+    };
+    for (const auto& row : rows) {
+        std::vector<QRect> open;
+        for (const QPoint& expected : row.Expected) {
+            const QPoint at = PlacePlotWindow(row.Area, display, open, size);
+            EXPECT_EQ(at, expected) << row.What << ", window " << open.size() + 1;
+            open.emplace_back(at, size);
+        }
+    }
 }
 
 TEST(JitterWindows, TheSideMenuPagesAndItsLevelEdit) {

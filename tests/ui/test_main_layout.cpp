@@ -85,26 +85,32 @@ TEST(MainLayout, LowWindowsHideTheMainMenuThenThePermanentControls) {
     EXPECT_EQ(l.DisplayArea.Height, 34) << "the display is never lower than 34 pixels";
 }
 
-// The default place for a client area now (left, top, width, height) and the area available on the
-// screen: 1920 x 1080 pixels at the scale factors 1, 1.5 and 2, smaller screens, a panel at an edge.
+// The default place for a client area now (left, top, width, height), the area available on the
+// screen and the scale: 1920 x 1080 pixels at the scale factors 1, 1.5 and 2, smaller screens, a panel
+// at an edge, 1366 x 768 pixels where the logical width is fractional (910.67 at 1.5, 780.57 at 1.75)
+// and the window's right edge, rounded to device pixels, must not pass the screen's 1366th pixel.
 TEST(MainLayout, DefaultPlaceFitsTheAvailableAreaKeepingTheCentre) {
     const struct {
         const char* What;
+        double Scale;
         TPlace Window, Available, Expected;
     } rows[] = {
-        {"centre kept", {100, 50, 1000, 700}, {0, 0, 1920, 1080}, {204, 112, 792, 575}},
-        {"shrinking by an odd amount truncates towards zero", {10, 10, 791, 574}, {0, 0, 1920, 1080}, {10, 10, 792, 575}},
-        {"growing near the corner: never above or left of the area", {5, 5, 200, 100}, {0, 0, 1920, 1080}, {0, 0, 792, 575}},
-        {"off the right and bottom edges", {1800, 900, 792, 575}, {0, 0, 1920, 1080}, {1128, 455, 792, 575}},
-        {"scale 1.5: the area is 1280 x 720", {0, 0, 792, 575}, {0, 0, 1280, 720}, {0, 0, 792, 575}},
-        {"scale 2: the area is 960 x 540, lower than the default", {0, 0, 792, 575}, {0, 0, 960, 540}, {0, 0, 792, 540}},
-        {"a 640 x 480 screen", {0, 0, 792, 575}, {0, 0, 640, 480}, {0, 0, 640, 480}},
-        {"a screen smaller than the least size", {30, 30, 792, 575}, {0, 0, 320, 240}, {0, 0, 350, 301}},
-        {"a panel above and a dock on the left", {0, 0, 500, 400}, {60, 30, 1860, 1050}, {60, 30, 792, 575}},
-        {"the frame taken off the area", {0, 0, 792, 575}, {0, 0, 960, 510}, {0, 0, 792, 510}},
+        {"centre kept", 1, {100, 50, 1000, 700}, {0, 0, 1920, 1080}, {204, 112, 792, 575}},
+        {"shrinking by an odd amount truncates towards zero", 1, {10, 10, 791, 574}, {0, 0, 1920, 1080}, {10, 10, 792, 575}},
+        {"growing near the corner: never above or left of the area", 1, {5, 5, 200, 100}, {0, 0, 1920, 1080}, {0, 0, 792, 575}},
+        {"off the right and bottom edges", 1, {1800, 900, 792, 575}, {0, 0, 1920, 1080}, {1128, 455, 792, 575}},
+        {"scale 1.5: the area is 1280 x 720", 1.5, {0, 0, 792, 575}, {0, 0, 1280, 720}, {0, 0, 792, 575}},
+        {"scale 2: the area is 960 x 540, lower than the default", 2, {0, 0, 792, 575}, {0, 0, 960, 540}, {0, 0, 792, 540}},
+        {"a 640 x 480 screen", 1, {0, 0, 792, 575}, {0, 0, 640, 480}, {0, 0, 640, 480}},
+        {"a screen smaller than the least size", 1, {30, 30, 792, 575}, {0, 0, 320, 240}, {0, 0, 350, 301}},
+        {"a panel above and a dock on the left", 1, {0, 0, 500, 400}, {60, 30, 1860, 1050}, {60, 30, 792, 575}},
+        {"the frame taken off the area", 1, {0, 0, 792, 575}, {0, 0, 960, 510}, {0, 0, 792, 510}},
+        {"1366 x 768 at 1.75: the first window 780 pixels wide ends at 1365", 1.75, {0, 0, 640, 480}, {0, 0, 781, 439}, {0, 0, 780, 439}},
+        {"1366 x 768 at 1.5: from the right half, the right edge 118 + 792 ends at 1365", 1.5, {500, 0, 400, 400}, {0, 0, 911, 512}, {118, 0, 792, 512}},
+        {"1366 x 768 at 1.25: 1093 pixels hold the default width whole", 1.25, {300, 0, 792, 575}, {0, 0, 1093, 614}, {300, 0, 792, 575}},
     };
     for (const auto& row : rows) {
-        const TPlace p = ComputeDefaultPlace(row.Window, row.Available);
+        const TPlace p = ComputeDefaultPlace(row.Window, row.Available, row.Scale);
         ExpectPlace(p, row.Expected.Left, row.Expected.Top, row.Expected.Width, row.Expected.Height, true, row.What);
     }
 }

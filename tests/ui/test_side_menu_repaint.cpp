@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <QBackingStore>
+#include <QCoreApplication>
 #include <QImage>
 #include <QScreen>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -19,6 +21,11 @@
 #include "ui/MainLayout.h"
 #include "ui/MainWindow.h"
 #include "ui/SideMenu.h"
+#include "ui/DisplayPanelView.h"
+#include "display/DisplayPanel.h"
+#include "display/ScopeDisplayServices.h"
+#include "display/SignalScreen.h"
+#include "core/Shell.h"
 
 namespace vt {
 namespace {
@@ -92,6 +99,82 @@ TEST(ScaledWindow, FirstWindowAndDefaultSizeFitTheScreen) {
     EXPECT_EQ(text(first), text(expected)) << "the first window at scale" << ScaleSuffix();
     EXPECT_EQ(text(afterDefault), text(expectedDefault)) << "Default Size at scale" << ScaleSuffix();
     EXPECT_EQ(text(least), text(QSize(LeastClientWidth, LeastClientHeight)));
+}
+
+// The display at the scale of its environment, the window at 792 x 575 pixels, both channels off and
+// the acquisition stopped: the first screen's bitmap, the pixels measurements, histograms, masks and the
+// mouse see, has the same size and the same grid lines at every scale (the numbers below are those of
+// scale 1). What the window shows of it gives each inner grid line the same width: one device pixel
+// per pixel of the bitmap, the scale's width in all (1.5 at 1.5, where repeating pixels gives 1 and 2
+// alternately).
+TEST(ScaledWindow, TheScreensKeepTheirPixelsAndShowEveryGridLineAtOneWidth) {
+    test::TProgramRig rig;
+    QSize bitmap, place;
+    std::vector<int> columns;
+    std::vector<double> widths;
+    double scale = 0;
+    int stale = -1;
+    rig.RunSteps(120000, [&] {
+        ASSERT_TRUE(rig.CountOn(2));
+        TMorda_fr* m = test::ShownMainWindow();
+        ASSERT_NE(m, nullptr);
+        m->resize(DefaultClientWidth, DefaultClientHeight);
+        for (const char* c : {"CH1:DISPLAY OFF", "CH2:DISPLAY OFF"}) rig.Shell.ExecuteCommandString(c);
+        ASSERT_TRUE(rig.CountOn(2));
+        rig.Shell.ExecuteCommandString("*STOPSINGLE STOP");
+        ASSERT_TRUE(rig.Until([&] { return !rig.Shell.RunOn; }));
+        auto& services = dynamic_cast<TScopeDisplayServices&>(rig.Shell.Display());
+        const TSignalScreen* screen = services.Panel()->Screen(1);
+        auto* view = m->findChild<QWidget*>(QStringLiteral("DisplayPanel"));
+        ASSERT_TRUE(screen && view);
+        const TSLBMP& b = screen->Bitmap();
+        bitmap = QSize(b.Width(), b.Height());
+        place = QSize(screen->Width(), screen->Height());
+        // A row between the tick rows, crossed by the vertical grid lines only.
+        const int row = b.Height() / 13;
+        const TColor back = b.Pixel(1, row);
+        for (int x = 0; x < b.Width(); ++x)
+            if (b.Pixel(x, row) != back) columns.push_back(x);
+        ASSERT_GE(columns.size(), 3u);
+        const TColor line = b.Pixel(columns[1], row);
+        m->repaint();
+        scale = m->devicePixelRatioF();
+        QBackingStore* store = m->backingStore();
+        const auto* shown = store ? dynamic_cast<const QImage*>(store->paintDevice()) : nullptr;
+        ASSERT_NE(shown, nullptr);
+        const QPoint at = view->mapTo(m, QPoint(screen->Left(), screen->Top()));
+        const int y = static_cast<int>(std::floor((at.y() + row + 0.5) * scale));
+        // The share of the line's colour in a device pixel, by its green, in which grid and face differ.
+        const QRgb l = line.ToPixel(), k = back.ToPixel();
+        ASSERT_NE(qGreen(l), qGreen(k));
+        const auto share = [&](QRgb p) { return static_cast<double>(qGreen(p) - qGreen(k)) / (qGreen(l) - qGreen(k)); };
+        // The inner lines: the frame's outer side borders other pixels.
+        for (std::size_t i = 1; i + 1 < columns.size(); ++i) {
+            const double from = (at.x() + columns[i]) * scale, to = (at.x() + columns[i] + 1) * scale;
+            double sum = 0;
+            for (int d = static_cast<int>(std::floor(from)); d < to; ++d) sum += share(shown->pixel(d, y));
+            widths.push_back(sum);
+        }
+        // What the window shows of the panel after the traces went is what a fresh drawing gives:
+        // the changed parts' device pixels, edges included, were all drawn again.
+        QImage fresh, kept;
+        auto* panel = dynamic_cast<TDisplayPanelWidget*>(view);
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(rig.Until([&] { return panel->Updates().Pending().isEmpty(); }));
+        QCoreApplication::sendPostedEvents();
+        stale = StalePixels(*m, QRect(view->mapTo(m, QPoint()), view->size()), &kept, &fresh);
+        if (stale != 0) {
+            kept.save(QString::fromStdString("stale_display" + ScaleSuffix() + "_shown.png"));
+            fresh.save(QString::fromStdString("stale_display" + ScaleSuffix() + "_fresh.png"));
+        }
+        test::SaveScreenshot(*m, ("scaled_display" + ScaleSuffix() + ".png").c_str());
+    });
+    EXPECT_EQ(stale, 0);
+    EXPECT_EQ(bitmap, place);
+    EXPECT_EQ(bitmap, QSize(522, 321)) << "as at scale 1";
+    EXPECT_EQ(columns, (std::vector<int>{21, 71, 121, 171, 221, 271, 321, 371, 421, 471, 521})) << "as at scale 1";
+    EXPECT_EQ(widths.size(), 9u);
+    for (double w : widths) EXPECT_NEAR(w, scale, 0.05) << ::testing::PrintToString(widths);
 }
 
 // Every menu of the main menu's enabled buttons, opened in the left slot after the one before it (the

@@ -323,13 +323,16 @@ std::string TMaskTest::NextFailedFileName() const {
 }
 
 TRefusal<TGpibStringHandler> TMaskTest::NameRefusal(const std::string& folder) const {
-    // A name the placement refuses replies "ERROR", asked with a query too, and changes nothing.
-    return {.Refuses = [this, &folder](const TGpibStringHandler&,
-                                       std::string_view name) {
-                return !PlaceFileName(name, folder, Shell_.Folders.InstallFolder);
+    // A name the placement refuses replies "ERROR", asked with a query too, and changes nothing; so
+    // does one holding a control character, also at its end, where the name's trim would drop it.
+    return {.Refuses = [this, &folder](const TGpibStringHandler&, std::string_view name) {
+                const std::string_view trimmed = TrimWhite(name);
+                return HoldsControlCharacter(name) ||
+                       (!trimmed.empty() && !PlaceFileName(trimmed, folder, Shell_.Folders.InstallFolder));
             },
             .SetupLinesToo = true,
-            .QueriesToo = true};
+            .QueriesToo = true,
+            .Untrimmed = true};
 }
 
 void TMaskTest::FileNameCommand(std::string_view parameter, bool isQuery, std::string& reply) {

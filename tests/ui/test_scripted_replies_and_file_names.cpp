@@ -85,19 +85,28 @@ TEST(ScriptedReplies, AListReplyIsOneLineWithItsEntriesApartAndNamesLandInTheDat
     // ".." may climb inside the data root.
     lands("LIMIT:FILENAME", "../y", (root / "Waveforms" / "y.wfm").string());
 
-    // A name without a base name, or one whose ".." leaves the data root, is refused and the name stays
-    // as it was.
+    // A name without a base name, one whose ".." leaves the data root, or one holding a control
+    // character (a NUL would cut it short) is refused and the name stays as it was; no reply holds a NUL.
     const std::vector<std::string> settings{"SAVE:SETUP:FILENAME", "MASK:MASKFILE", "MASK:FILENAME",
                                             "LIMIT:FILENAME",      "SAVE:DISK:FILENAME", "ACQ:FILENAME"};
+    const std::vector<std::string> refused{"/", ".", "..", "dir/", "dir/..", "../../../dd1", "dir/../../../../dd2",
+                                           std::string("nu\0ll", 5), std::string("end\0", 4), "a\x01" "b",
+                                           "tab\tin", "end\x1b", "del\x7f"};
     for (const std::string& setting : settings) {
         const std::string before = demo.Ask(setting + "?");
-        for (const char* name : {"/", ".", "..", "dir/", "dir/..", "../../../dd1", "dir/../../../../dd2"}) {
+        for (const std::string& name : refused) {
             EXPECT_EQ(demo.Ask(setting + " " + name), "ERROR") << setting << " " << name;
             EXPECT_EQ(demo.Ask(setting + "?"), before) << setting << " " << name;
         }
+        EXPECT_EQ(before.find('\0'), std::string::npos) << setting;
     }
     EXPECT_EQ(demo.Ask("SAVE:SETUP:SAVE"), "");
+    EXPECT_EQ(demo.Ask("MASK:SAVEUSER"), "");
+    demo.Ask("SAVE:DISK:SAVE");  // (whether a record is there yet or not, under the name kept)
     EXPECT_FALSE(fs::exists(root / "Setup Files" / "dir" / ".set"));
+    for (const fs::path& folder : {root / "Setup Files", root / "Masks" / "User", root / "Waveforms" / "Waveform Files"})
+        for (const char* cut : {"nu", "nu.set", "nu.pcm", "nu.wfm", "end", "end.set", "end.pcm", "end.wfm"})
+            EXPECT_FALSE(fs::exists(folder / cut)) << folder / cut;
     EXPECT_TRUE(fs::is_empty(demo.WorkingFolder())) << "nothing lands in the working folder";
     EXPECT_FALSE(fs::exists(root.parent_path() / "dd1.set"));
 }

@@ -353,18 +353,22 @@ std::string TSaveRecall::DiskFileNameReply() const {
 
 // ------------------------------------------------------------------------------------ memories
 
+bool TSaveRecall::SourceSaveable(int source) const {
+    // A channel switched off is off, although it may still be acquired for the other.
+    bool shown = SourceIsOn(source);
+    TCommandTree* tree = Shell_.CommandTree();
+    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadOnOffSetting(tree, "Ch1:Display", true);
+    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadOnOffSetting(tree, "Ch2:Display", true);
+    return shown;
+}
+
 std::string TSaveRecall::MemoryFileName(int memory) const {
     return Shell_.Folders.InstallFolder + std::string(MemoryFileMark) + std::to_string(memory + 1);
 }
 
 bool TSaveRecall::SaveSignalToMemory(int source, int memory) {
-    // Only the sources that hold a record can be copied; the choices may name XY .. None. A channel
-    // switched off is off, although it may still be acquired for the other.
-    bool shown = SourceIsOn(source);
-    TCommandTree* tree = Shell_.CommandTree();
-    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadOnOffSetting(tree, "Ch1:Display", true);
-    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadOnOffSetting(tree, "Ch2:Display", true);
-    if (source < 0 || source >= SignalRecordCount || !shown || memory < 0 || memory >= MemoryCount) {
+    // Only the sources that hold a record can be copied; the choices may name XY .. None.
+    if (source < 0 || source >= SignalRecordCount || !SourceSaveable(source) || memory < 0 || memory >= MemoryCount) {
         Shell_.ReportError(Shell_.LangStr("SignalIsAbsent"));
         return false;
     }
@@ -512,6 +516,12 @@ void TSaveRecall::SaveWaveformDialog() {
 }
 
 bool TSaveRecall::SaveWaveformFile(int format, bool autoName) {
+    const int source = Choice("Save:Disk:Source");
+    // The same source is off for a file as for a memory.
+    if (!SourceSaveable(source)) {
+        Shell_.ReportError(Shell_.LangStr("SignalIsAbsent"));
+        return false;
+    }
     const std::string ext = WaveformFileExt(format);
     std::string name = WaveformBase;
     if (autoName) {
@@ -525,7 +535,6 @@ bool TSaveRecall::SaveWaveformFile(int format, bool autoName) {
             name = WaveformBase + number;
         } while (fs::exists(name + ext, ec));
     }
-    const int source = Choice("Save:Disk:Source");
     if (format == FormatBinary) return SaveWaveformBinary(Shell_, source, name + ext);
     return SaveWaveformText(Shell_, source, name + ext, format == FormatYOnly);
 }

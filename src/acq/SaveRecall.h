@@ -176,6 +176,8 @@ private:
     std::uint32_t MemoMask() const;
     void SetMemoBit(int memory, bool on);
     bool SourceIsOn(int source) const;
+    // A source a save of the user's may take: one that is on, and for a channel shown too.
+    bool SourceSaveable(int source) const;
     void SetMemoryOn(int memory, bool on);
     void ShowLoadedHint(int memory, const std::string& path);
 

@@ -219,17 +219,24 @@ TEST_F(SaveRecall, MemorySaveAndDamagedMemoryFileAtStart) {
     // XY .. None hold no record.
     State().SaveSignalToMemory(ssXY, 0);
     EXPECT_EQ(User->Errors, std::vector<std::string>{"Signal is absent"});
-    // A channel switched off is off although it still acquires: a script's save replies ERROR and the
-    // memory keeps what it held.
+    // A channel switched off is off although it still acquires, for a memory and a file alike: a
+    // script's save replies ERROR, the memory keeps what it held and no file is written.
     records.SignalsOn().SetOn(ssCh2, true);
     records.Record(ssCh2).SetLength(1024);
     C.Tree().Root().AddOnOffHandler("Ch2:Display", {.Initial = true});  // the channels are not built here
     C.Cmd("Ch2:Display OFF");
     ASSERT_TRUE(records.SignalsOn().IsOn(ssCh2)) << "still acquired";
-    EXPECT_EQ(C.Cmd("Save:Memo:Source Ch2;:Save:Memo:ToMemo M2;:Save:Memo:Save"), "ERROR");
+    const std::string off = (Root.Path() / "off").string();
+    for (const std::string& save : std::vector<std::string>{"Save:Memo:Source Ch2;:Save:Memo:ToMemo M2;:Save:Memo:Save",
+                                    "Save:Disk:Source Ch2;:Save:Disk:FileFormat Binary;:Save:Disk:FileName " + off +
+                                        ";:Save:Disk:Save",
+                                    "Save:Disk:FileFormat Verbose;:Save:Disk:Save"}) {
+        EXPECT_EQ(C.Cmd(save), "ERROR") << save;
+        EXPECT_EQ(Display->Hints, std::vector<std::string>{"Signal is absent"}) << save;
+        Display->Hints.clear();
+    }
     EXPECT_EQ(records.Record(ssM2).Length(), 512);
-    EXPECT_EQ(Display->Hints, std::vector<std::string>{"Signal is absent"});
-    Display->Hints.clear();
+    EXPECT_FALSE(fs::exists(off + ".wfm") || fs::exists(off + ".txt"));
 
     // At the next start: M2 loads quietly, a damaged M1 stays off without a message.
     records.SignalsOn().SetOn(ssM2, false);

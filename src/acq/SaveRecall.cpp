@@ -243,8 +243,12 @@ void TSaveRecall::RegisterSetupCommands(TSpider& root) {
     // A user's action shows its messages; a remote command learns of a failure from its reply.
     root.AddFallible("Save:Setup:RecFact",
              [this](THandler& h) { return RecallSetup(Shell_, SetupKindFactory, !FromRemote(h)); });
-    root.AddFallible("Save:Setup:RecLast",
-             [this](THandler& h) { return RecallSetup(Shell_, SetupKindPowerOff, !FromRemote(h)); });
+    root.AddFallible("Save:Setup:RecLast", [this](THandler& h) {
+        std::string failure;
+        if (RecallSetup(Shell_, SetupKindPowerOff, !FromRemote(h), &failure)) return true;
+        if (FromRemote(h)) Shell_.ShowProgramMessage(failure, false);
+        return false;
+    });
     root.AddFallible("Save:Setup:SvAsDefault",
              [this](THandler& h) { return SaveSetup(Shell_, SetupKindDefault, !FromRemote(h)); });
     AddNameCommand(
@@ -258,10 +262,10 @@ void TSaveRecall::RegisterSetupCommands(TSpider& root) {
              [this](THandler&) { return !SetupName.empty() && SaveSetupFile(Shell_, SetupName, false); });
     root.AddFallible("Save:Setup:Recall", [this](THandler& h) {
         if (SetupName.empty()) return false;
-        bool damaged = false;
-        if (RecallSetupFile(Shell_, SetupName, false, &damaged)) return true;
+        std::string failure;
+        if (RecallSetupFile(Shell_, SetupName, false, &failure)) return true;
         // The reply says ERROR; the hint and the log say why, as for a waveform or database load.
-        if (FromRemote(h)) Shell_.ShowProgramMessage(SetupRecallFailure(Shell_, SetupName, damaged), false);
+        if (FromRemote(h)) Shell_.ShowProgramMessage(failure, false);
         return false;
     });
 }
@@ -401,14 +405,24 @@ void TSaveRecall::ShowLoadedHint(int memory, const std::string& path) {
         HintMs);
 }
 
+std::optional<std::string> TSaveRecall::ReadWaveformFile(const std::string& path, bool quiet) {
+    try {
+        return ReadFileBytes(path);
+    } catch (const EFileError& e) {
+        if (!quiet) Shell_.ReportError(FileOpenFailure(Shell_, path, e));
+        return std::nullopt;
+    }
+}
+
 bool TSaveRecall::LoadWaveformBinary(int memory, const std::string& path, bool quiet) {
     const int source = MemorySignalIndex(memory);
     TSignalRecords& records = *Shell_.Records();
     // The load reads into a copy: a damaged file keeps the record and its zoom.
-    if (!records.Record(source).LoadBinary(path)) {
+    const std::optional<std::string> bytes = ReadWaveformFile(path, quiet);
+    if (!bytes || !records.Record(source).LoadBinaryImage(*bytes)) {
         SetMemoryOn(memory, false);
         records.SetState(source, srcOff);
-        if (!quiet) Shell_.ReportError(FormatLangText(Shell_.LangStr("FileSDamaged"), path));
+        if (bytes && !quiet) Shell_.ReportError(FileDamagedText(Shell_, path));
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
@@ -426,9 +440,10 @@ bool TSaveRecall::LoadWaveformBinary(int memory, const std::string& path, bool q
 bool TSaveRecall::LoadWaveformText(int memory, const std::string& path) {
     const int source = MemorySignalIndex(memory);
     TSignalObj& record = Shell_.Records()->Record(source);
-    if (!record.LoadText(path)) {
+    const std::optional<std::string> bytes = ReadWaveformFile(path, false);
+    if (!bytes || !record.LoadTextImage(DecodeText(*bytes))) {
         SetMemoryOn(memory, false);
-        Shell_.ReportError(FormatLangText(Shell_.LangStr("FileSDamaged"), path));
+        if (bytes) Shell_.ReportError(FileDamagedText(Shell_, path));
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
@@ -630,9 +645,8 @@ void TSaveRecallFeature::FillRows(TShell& shell) {
         const std::string path = DefaultSetupFileName(s);
         std::error_code ec;
         if (!fs::exists(path, ec)) return;
-        bool damaged = false;
-        if (RecallSetupFile(s, path, false, &damaged)) return;
-        const std::string text = SetupRecallFailure(s, path, damaged);
+        std::string text;
+        if (RecallSetupFile(s, path, false, &text)) return;
         s.Display().PushHint(text, HintMs);
         LogProgramLine("default setup not recalled: " + text);
     });

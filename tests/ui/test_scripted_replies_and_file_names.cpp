@@ -3,6 +3,8 @@
 // in the working folder the program was started in, and a save replies once its file is written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QThread>
 
 #include <chrono>
@@ -189,11 +191,11 @@ TEST(ScriptedReplies, ASaveRepliesOnceWrittenUnderItsNameIntoAFolderMadeForItAnd
     EXPECT_TRUE(fs::exists(limits / "slash.wfm"));
     EXPECT_EQ(demo.Ask("LIMIT:TESTON OFF"), "");
 
-    // A setup naming a database that is missing says so once.
+    // A setup naming a database that is missing says so once, naming it.
     std::ofstream(root / "Setup Files" / "db.set")
         << "NOGPIB:DATABASE " << (root / "Database" / "missing.cgs").string() << "\n";
     ASSERT_EQ(demo.Ask("SAVE:SETUP:FILENAME db"), "");
-    EXPECT_EQ(demo.Ask("SAVE:SETUP:RECALL"), "Database File is Damaged");
+    EXPECT_EQ(demo.Ask("SAVE:SETUP:RECALL"), "ERROR Opening File " + (root / "Database" / "missing.cgs").string());
     EXPECT_EQ(demo.Ask("*RUN?"), "ON") << "every line answered, the program acquires on";
 }
 
@@ -259,7 +261,8 @@ TEST(ScriptedReplies, AFailedLoadRecallOrRunRepliesErrorAndSetupFilesRunEveryLin
     const std::string sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(sound.size(), 1000u);
 
-    // A waveform file missing, empty, cut short or of another kind: "ERROR", the cause in the log.
+    // A waveform file missing, empty, cut short or of another kind: "ERROR", the cause in the log,
+    // a missing file told apart from a damaged one.
     const std::vector<std::pair<std::string, std::optional<std::string>>> files{
         {"missing", std::nullopt}, {"empty", ""}, {"truncated", sound.substr(0, sound.size() - 100)},
         {"text", "not a waveform\n"}};
@@ -267,28 +270,75 @@ TEST(ScriptedReplies, AFailedLoadRecallOrRunRepliesErrorAndSetupFilesRunEveryLin
         if (bytes) std::ofstream(waveforms / (name + ".wfm"), std::ios::binary) << *bytes;
         ASSERT_EQ(demo.Ask("SAVE:DISK:FILENAME " + name), "");
         EXPECT_EQ(demo.Ask("SAVE:DISK:LOAD"), "ERROR") << name;
-        const std::string cause = "File \"" + (waveforms / (name + ".wfm")).string() + "\" damaged!";
+        const std::string path = (waveforms / (name + ".wfm")).string();
+        const std::string cause = bytes ? "File \"" + path + "\" damaged!" : "ERROR Opening File " + path + "\n";
         EXPECT_NE(demo.ErrorLog().find(cause), std::string::npos) << name;
     }
+    EXPECT_EQ(Occurrences(demo.ErrorLog(), "damaged!"), 3u) << demo.ErrorLog();
     ASSERT_EQ(demo.Ask("SAVE:DISK:FILENAME good"), "");
     EXPECT_EQ(demo.Ask("SAVE:DISK:LOAD"), "");
-    // A database and a setup alike.
-    for (const char* line : {"SAVE:DISK:FILETYPE DB", "SAVE:DISK:FILENAME missing", "SAVE:SETUP:FILENAME missing"})
-        ASSERT_EQ(demo.Ask(line), "") << line;
-    EXPECT_EQ(demo.Ask("SAVE:DISK:LOAD"), "ERROR");
-    EXPECT_NE(demo.ErrorLog().find("Database File is Damaged"), std::string::npos);
-    EXPECT_EQ(demo.Ask("SAVE:SETUP:RECALL"), "ERROR");
-    EXPECT_NE(demo.ErrorLog().find("ERROR Opening File " + (root / "Setup Files" / "missing.set").string()),
-              std::string::npos);
 
-    // A channel switched off is a source that is off; an autoscale with none shown starts nothing.
+    // Every load, of a file in every format, refuses a named pipe at once (opening it would wait for a
+    // writer): "ERROR", the cause in the log; every other client goes on being answered.
+    const fs::path user = root / "Masks" / "User";
+    struct TPipeLoad {
+        std::vector<std::string> Lines;  // the last one loads
+        fs::path Pipe;
+    };
+    const std::vector<TPipeLoad> pipes{
+        {{"SAVE:DISK:FILEFORMAT BINARY", "SAVE:DISK:FILENAME fifo", "SAVE:DISK:LOAD"}, waveforms / "fifo.wfm"},
+        {{"SAVE:DISK:FILEFORMAT VERBOSE", "SAVE:DISK:FILENAME fifo", "SAVE:DISK:LOAD"}, waveforms / "fifo.txt"},
+        {{"SAVE:DISK:FILETYPE DB", "SAVE:DISK:FILENAME fifo", "SAVE:DISK:LOAD"}, root / "Database" / "fifo.cgs"},
+        {{"SAVE:SETUP:FILENAME fifo", "SAVE:SETUP:RECALL"}, root / "Setup Files" / "fifo.set"},
+        {{"MASK:MASKFILE fifo", "MASK:LOADUSER"}, user / "fifo.pcm"},
+        {{"SAVE:SETUP:RECLAST"}, root / "Setup Files" / "~SetpPwrOffForDefaultDemo.set"}};
+    fs::create_directories(user);
+    for (const TPipeLoad& load : pipes) {
+        ASSERT_EQ(::mkfifo(load.Pipe.c_str(), 0600), 0) << load.Pipe;
+        for (std::size_t i = 0; i + 1 < load.Lines.size(); ++i) ASSERT_EQ(demo.Ask(load.Lines[i]), "") << load.Lines[i];
+        EXPECT_EQ(demo.Ask(load.Lines.back()), "ERROR") << load.Pipe;
+        EXPECT_NE(demo.ErrorLog().find("ERROR Opening File " + load.Pipe.string() + ": not a regular file"),
+                  std::string::npos)
+            << load.Pipe;
+        fs::remove(load.Pipe);
+    }
+    // Missing files likewise, each named: a database, a user mask, a setup, the power-off setup.
+    for (const char* line : {"SAVE:DISK:FILENAME missing", "SAVE:SETUP:FILENAME missing", "MASK:MASKFILE missing"})
+        ASSERT_EQ(demo.Ask(line), "") << line;
+    for (const auto& [line, path] : std::vector<std::pair<std::string, fs::path>>{
+             {"SAVE:DISK:LOAD", root / "Database" / "missing.cgs"},
+             {"MASK:LOADUSER", user / "missing.pcm"},
+             {"SAVE:SETUP:RECALL", root / "Setup Files" / "missing.set"},
+             {"SAVE:SETUP:RECLAST", root / "Setup Files" / "~SetpPwrOffForDefaultDemo.set"}}) {
+        EXPECT_EQ(demo.Ask(line), "ERROR") << line;
+        EXPECT_NE(demo.ErrorLog().find("ERROR Opening File " + path.string() + "\n"), std::string::npos) << line;
+    }
+    EXPECT_EQ(Occurrences(demo.ErrorLog(), "damaged!"), 3u) << "no missing file called damaged";
+    EXPECT_EQ(Occurrences(demo.ErrorLog(), "Damaged"), 0u);
+
+    // Without a mask there is no user mask to save: "ERROR", and no file.
+    EXPECT_EQ(demo.Ask("MASK:MASKFILE nomask;:MASK:SAVEUSER"), "ERROR");
+    EXPECT_FALSE(fs::exists(user / "nomask.pcm"));
+
+    // A channel switched off is a source that is off, for a memory and a file alike; an autoscale with
+    // none shown starts nothing.
     for (const char* line : {"SAVE:DISK:FILETYPE WFM", "SAVE:MEMO:ON NONE", "CH2:DISPLAY OFF"})
         ASSERT_EQ(demo.Ask(line), "") << line;
     EXPECT_EQ(demo.Ask("SAVE:MEMO:SOURCE CH2;:SAVE:MEMO:TOMEMO M3;:SAVE:MEMO:SAVE"), "ERROR");
     EXPECT_EQ(demo.Ask("SAVE:MEMO:ON?").find("M3"), std::string::npos);
+    EXPECT_EQ(demo.Ask("SAVE:DISK:SOURCE CH2;:SAVE:DISK:FILENAME ch2off;:SAVE:DISK:SAVE"), "ERROR");
+    EXPECT_FALSE(fs::exists(waveforms / "ch2off.wfm"));
+    ASSERT_EQ(demo.Ask("SAVE:DISK:SOURCE CH1"), "");
     ASSERT_EQ(demo.Ask("CH1:DISPLAY OFF"), "");
     EXPECT_EQ(demo.Ask("*AUTOSCALE"), "ERROR");
     ASSERT_EQ(demo.Ask("CH1:DISPLAY ON"), "");
+
+    // An empty setup file (no bytes, or a line end only) is a failed recall.
+    for (const char* bytes : {"", "\n"}) {
+        std::ofstream(root / "Setup Files" / "empty.set", std::ios::binary) << bytes;
+        EXPECT_EQ(demo.Ask("SAVE:SETUP:FILENAME empty;:SAVE:SETUP:RECALL"), "ERROR") << bytes;
+    }
+    EXPECT_EQ(Occurrences(demo.ErrorLog(), "File \"" + (root / "Setup Files" / "empty.set").string() + "\" damaged!"), 2u);
 
     // The automatic saves' name is kept in a setup file, and a file's last line runs without its end.
     for (const char* line : {"ACQ:FILENAME shots", "SAVE:SETUP:FILENAME all", "SAVE:SETUP:SAVE", "ACQ:FILENAME other",

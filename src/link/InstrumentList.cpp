@@ -348,9 +348,9 @@ void TInstrumentList::SaveInstrumentList() {
 
 void TInstrumentList::WriteLastSmartInstrument(const std::string& name) {
     LastSmart_ = name;
-    TMemIniFile_Dot ini(ConfigFile_);
-    ini.WriteString(kCommonSection, KeyLastSmart, name);
     try {
+        TMemIniFile_Dot ini(ConfigFile_);
+        ini.WriteString(kCommonSection, KeyLastSmart, name);
         ini.UpdateFile();
     } catch (const EFileError& e) {
         Report(e.what());

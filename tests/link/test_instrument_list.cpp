@@ -78,8 +78,10 @@ TEST_F(TListFixture, AMissingFileGetsTheFourDefaultsAndTheStartUnitAndLoadsAgain
         odd.ShowMessage = [&](const std::string& text) { said.push_back(text); };
         odd.LoadInstrumentList({});
         EXPECT_EQ(odd.Count(), 4) << pipe;
-        ASSERT_EQ(said.size(), 1u) << pipe;
-        EXPECT_NE(said[0].find(File.string() + "\": not a regular file"), std::string::npos) << said[0];
+        odd.WriteLastSmartInstrument("Default USB");
+        ASSERT_EQ(said.size(), 2u) << pipe;
+        for (const std::string& text : said)
+            EXPECT_NE(text.find(File.string() + "\": not a regular file"), std::string::npos) << text;
         EXPECT_EQ(std::filesystem::is_fifo(File), pipe);
     }
 }

@@ -7,7 +7,7 @@
 int main(int argc, char** argv) {
     return vt::fuzz::RunProgramFuzzer(argc, argv, [](vt::TShell& shell, vt::TProgramFeatures&, std::string_view bytes) {
         const auto file = vt::fuzz::WriteInputFile("Fuzz.set", bytes);
-        bool damaged = false;
-        vt::RecallSetupFile(shell, file.string(), false, &damaged);
+        std::string failure;
+        vt::RecallSetupFile(shell, file.string(), false, &failure);
     });
 }

@@ -106,23 +106,23 @@ void TSaveRecall::FollowRunState(bool running) {
 
 bool TSaveRecall::LoadDatabaseFile(const std::string& path) {
     std::string bytes;
-    bool read = false;
-    std::error_code ec;
+    std::string failure;
     // A database is one record: a shorter file is damaged, whatever follows the record is ignored.
-    if (fs::file_size(path, ec) >= TWaveDatabase::FileBytes && !ec) {
-        try {
-            bytes = ReadFileBytes(path, TWaveDatabase::FileBytes);
-            read = true;
-        } catch (const EFileError&) {
-        }
+    try {
+        bytes = ReadFileBytes(path, TWaveDatabase::FileBytes);
+    } catch (const EFileError& e) {
+        failure = FileOpenFailure(Shell_, path, e);
     }
-    if (!read || !Database_->Parse(bytes)) {
+    if (failure.empty() && (bytes.size() < TWaveDatabase::FileBytes || !Database_->Parse(bytes)))
+        failure = Shell_.LangStr("DatabaseDamaged") + ": \"" + path + "\"";
+    if (!failure.empty()) {
         DatabaseLoaded_ = false;
         // A script's load learns of it from its reply, its cause goes to the log.
-        if (Shell_.RemoteWorkDepth > 0) Shell_.ShowProgramMessage(Shell_.LangStr("DatabaseDamaged"), false);
-        else Shell_.User().ShowMessage(Shell_.LangStr("DatabaseDamaged"));
+        if (Shell_.RemoteWorkDepth > 0) Shell_.ShowProgramMessage(failure, false);
+        else Shell_.User().ShowMessage(failure);
         return false;
     }
+    std::error_code ec;
     DatabaseLoaded_ = true;
     // A file this run wrote, unchanged since, has its scales known; any other shows none rather than
     // the current timebase's.

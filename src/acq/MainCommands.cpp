@@ -169,7 +169,7 @@ TMainCommands RegisterMainCommands(TShell& shell, TMainCommandWindow& window, TM
                 if (!window.PrinterSetup()) commands->Print->Refuse();
                 return;
             }
-            window.PrintWindow(!FromRemote(h));
+            if (!window.PrintWindow(!FromRemote(h))) commands->Print->Refuse();
         }});
 
     commands->Help = &root.AddMainCommandHandler(

@@ -19,8 +19,9 @@ public:
     virtual ~TMainCommandWindow() = default;
     // Copies the capture of the kind (0 FullScreen .. 5 InvScopeScr) to the clipboard.
     virtual void CopyScreenToClipboard(int /*kind*/) {}
-    // Prints the main window; ask: only after the user said yes to "WantToPrint".
-    virtual void PrintWindow(bool /*ask*/) {}
+    // Prints the main window; ask: only after the user said yes to "WantToPrint". False when the print
+    // could not be made (a No to the question is no failure).
+    virtual bool PrintWindow(bool /*ask*/) { return true; }
     // Opens the printer's setup; false when it could not be shown (nobody to answer it), nothing changed.
     virtual bool PrinterSetup() { return true; }
     virtual void EnterContextHelp() {}

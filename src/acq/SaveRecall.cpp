@@ -243,8 +243,12 @@ void TSaveRecall::RegisterSetupCommands(TSpider& root) {
     // A user's action shows its messages; a remote command learns of a failure from its reply.
     root.AddFallible("Save:Setup:RecFact",
              [this](THandler& h) { return RecallSetup(Shell_, SetupKindFactory, !FromRemote(h)); });
-    root.AddFallible("Save:Setup:RecLast",
-             [this](THandler& h) { return RecallSetup(Shell_, SetupKindPowerOff, !FromRemote(h)); });
+    root.AddFallible("Save:Setup:RecLast", [this](THandler& h) {
+        std::string failure;
+        if (RecallSetup(Shell_, SetupKindPowerOff, !FromRemote(h), &failure)) return true;
+        if (FromRemote(h)) Shell_.ShowProgramMessage(failure, false);
+        return false;
+    });
     root.AddFallible("Save:Setup:SvAsDefault",
              [this](THandler& h) { return SaveSetup(Shell_, SetupKindDefault, !FromRemote(h)); });
     AddNameCommand(
@@ -258,10 +262,10 @@ void TSaveRecall::RegisterSetupCommands(TSpider& root) {
              [this](THandler&) { return !SetupName.empty() && SaveSetupFile(Shell_, SetupName, false); });
     root.AddFallible("Save:Setup:Recall", [this](THandler& h) {
         if (SetupName.empty()) return false;
-        bool damaged = false;
-        if (RecallSetupFile(Shell_, SetupName, false, &damaged)) return true;
+        std::string failure;
+        if (RecallSetupFile(Shell_, SetupName, false, &failure)) return true;
         // The reply says ERROR; the hint and the log say why, as for a waveform or database load.
-        if (FromRemote(h)) Shell_.ShowProgramMessage(SetupRecallFailure(Shell_, SetupName, damaged), false);
+        if (FromRemote(h)) Shell_.ShowProgramMessage(failure, false);
         return false;
     });
 }
@@ -353,18 +357,22 @@ std::string TSaveRecall::DiskFileNameReply() const {
 
 // ------------------------------------------------------------------------------------ memories
 
+bool TSaveRecall::SourceSaveable(int source) const {
+    // A channel switched off is off, although it may still be acquired for the other.
+    bool shown = SourceIsOn(source);
+    TCommandTree* tree = Shell_.CommandTree();
+    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadOnOffSetting(tree, "Ch1:Display", true);
+    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadOnOffSetting(tree, "Ch2:Display", true);
+    return shown;
+}
+
 std::string TSaveRecall::MemoryFileName(int memory) const {
     return Shell_.Folders.InstallFolder + std::string(MemoryFileMark) + std::to_string(memory + 1);
 }
 
 bool TSaveRecall::SaveSignalToMemory(int source, int memory) {
-    // Only the sources that hold a record can be copied; the choices may name XY .. None. A channel
-    // switched off is off, although it may still be acquired for the other.
-    bool shown = SourceIsOn(source);
-    TCommandTree* tree = Shell_.CommandTree();
-    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadOnOffSetting(tree, "Ch1:Display", true);
-    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadOnOffSetting(tree, "Ch2:Display", true);
-    if (source < 0 || source >= SignalRecordCount || !shown || memory < 0 || memory >= MemoryCount) {
+    // Only the sources that hold a record can be copied; the choices may name XY .. None.
+    if (source < 0 || source >= SignalRecordCount || !SourceSaveable(source) || memory < 0 || memory >= MemoryCount) {
         Shell_.ReportError(Shell_.LangStr("SignalIsAbsent"));
         return false;
     }
@@ -397,14 +405,24 @@ void TSaveRecall::ShowLoadedHint(int memory, const std::string& path) {
         HintMs);
 }
 
+std::optional<std::string> TSaveRecall::ReadWaveformFile(const std::string& path, bool quiet) {
+    try {
+        return ReadFileBytes(path);
+    } catch (const EFileError& e) {
+        if (!quiet) Shell_.ReportError(FileOpenFailure(Shell_, path, e));
+        return std::nullopt;
+    }
+}
+
 bool TSaveRecall::LoadWaveformBinary(int memory, const std::string& path, bool quiet) {
     const int source = MemorySignalIndex(memory);
     TSignalRecords& records = *Shell_.Records();
     // The load reads into a copy: a damaged file keeps the record and its zoom.
-    if (!records.Record(source).LoadBinary(path)) {
+    const std::optional<std::string> bytes = ReadWaveformFile(path, quiet);
+    if (!bytes || !records.Record(source).LoadBinaryImage(*bytes)) {
         SetMemoryOn(memory, false);
         records.SetState(source, srcOff);
-        if (!quiet) Shell_.ReportError(FormatLangText(Shell_.LangStr("FileSDamaged"), path));
+        if (bytes && !quiet) Shell_.ReportError(FileDamagedText(Shell_, path));
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
@@ -422,9 +440,10 @@ bool TSaveRecall::LoadWaveformBinary(int memory, const std::string& path, bool q
 bool TSaveRecall::LoadWaveformText(int memory, const std::string& path) {
     const int source = MemorySignalIndex(memory);
     TSignalObj& record = Shell_.Records()->Record(source);
-    if (!record.LoadText(path)) {
+    const std::optional<std::string> bytes = ReadWaveformFile(path, false);
+    if (!bytes || !record.LoadTextImage(DecodeText(*bytes))) {
         SetMemoryOn(memory, false);
-        Shell_.ReportError(FormatLangText(Shell_.LangStr("FileSDamaged"), path));
+        if (bytes) Shell_.ReportError(FileDamagedText(Shell_, path));
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
@@ -512,6 +531,12 @@ void TSaveRecall::SaveWaveformDialog() {
 }
 
 bool TSaveRecall::SaveWaveformFile(int format, bool autoName) {
+    const int source = Choice("Save:Disk:Source");
+    // The same source is off for a file as for a memory.
+    if (!SourceSaveable(source)) {
+        Shell_.ReportError(Shell_.LangStr("SignalIsAbsent"));
+        return false;
+    }
     const std::string ext = WaveformFileExt(format);
     std::string name = WaveformBase;
     if (autoName) {
@@ -525,7 +550,6 @@ bool TSaveRecall::SaveWaveformFile(int format, bool autoName) {
             name = WaveformBase + number;
         } while (fs::exists(name + ext, ec));
     }
-    const int source = Choice("Save:Disk:Source");
     if (format == FormatBinary) return SaveWaveformBinary(Shell_, source, name + ext);
     return SaveWaveformText(Shell_, source, name + ext, format == FormatYOnly);
 }
@@ -621,9 +645,8 @@ void TSaveRecallFeature::FillRows(TShell& shell) {
         const std::string path = DefaultSetupFileName(s);
         std::error_code ec;
         if (!fs::exists(path, ec)) return;
-        bool damaged = false;
-        if (RecallSetupFile(s, path, false, &damaged)) return;
-        const std::string text = SetupRecallFailure(s, path, damaged);
+        std::string text;
+        if (RecallSetupFile(s, path, false, &text)) return;
         s.Display().PushHint(text, HintMs);
         LogProgramLine("default setup not recalled: " + text);
     });

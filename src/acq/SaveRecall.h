@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,6 +26,7 @@ class TRadioSwHandler;
 class TDerivedInputs;
 class TDerivedSignals;
 class TWaveDatabase;
+class EFileError;
 
 // --- setups: they need nothing but the context, so the start-up and the close may call them ---
 
@@ -56,14 +58,18 @@ struct TSetupFileCheck {
 TSetupFileCheck CheckSetupText(TShell& shell, std::string_view bytes);
 
 // One undo step (the mask object's state recorded first), the file read whole and checked, then every
-// line applied. The quiet form reports a refusal through `damaged` instead of a message.
-bool RecallSetupFile(TShell& shell, const std::string& path, bool showErrors, bool* damaged = nullptr);
-// The message of a refused recall of path: "File___NotFound", or "FileSDamaged" when damaged.
-std::string SetupRecallFailure(const TShell& shell, const std::string& path, bool damaged);
+// line applied. A refusal's message (FileOpenFailure or FileDamagedText) goes to failure when given.
+bool RecallSetupFile(TShell& shell, const std::string& path, bool showErrors, std::string* failure = nullptr);
+
+// Why a file could not be loaded, named by its path: "File___NotFound" ("ERROR Opening File <path>")
+// for a missing file, followed by the cause for one that cannot be opened or is no regular file; and
+// "FileSDamaged" for one that was read but holds no sound content.
+std::string FileOpenFailure(const TShell& shell, const std::string& path, const EFileError& error);
+std::string FileDamagedText(const TShell& shell, const std::string& path);
 
 // kind 0 the default setup file, 1 the in-memory "Factory" list, 2 the power-off setup file.
 bool SaveSetup(TShell& shell, int kind, bool showErrors);
-bool RecallSetup(TShell& shell, int kind, bool showErrors);
+bool RecallSetup(TShell& shell, int kind, bool showErrors, std::string* failure = nullptr);
 inline bool SaveDefaultSetup(TShell& shell) { return SaveSetup(shell, SetupKindDefault, false); }
 inline bool RecallFactorySetup(TShell& shell) { return RecallSetup(shell, SetupKindFactory, false); }
 
@@ -176,8 +182,12 @@ private:
     std::uint32_t MemoMask() const;
     void SetMemoBit(int memory, bool on);
     bool SourceIsOn(int source) const;
+    // A source a save of the user's may take: one that is on, and for a channel shown too.
+    bool SourceSaveable(int source) const;
     void SetMemoryOn(int memory, bool on);
     void ShowLoadedHint(int memory, const std::string& path);
+    // A waveform file's bytes, or nothing when it cannot be read (the cause reported unless quiet).
+    std::optional<std::string> ReadWaveformFile(const std::string& path, bool quiet);
 
     TShell& Shell_;
     std::unique_ptr<TDerivedInputs> DerivedInputs_;

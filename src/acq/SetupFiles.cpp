@@ -132,34 +132,42 @@ TSetupFileCheck CheckSetupText(TShell& shell, std::string_view bytes) {
         }
         check.Lines.emplace_back(line);
     }
+    // A file without a line of text (empty, or line ends only) holds no setup.
+    if (check.Lines.empty() && check.SkippedLines == 0) return damaged();
     return check;
 }
 
-std::string SetupRecallFailure(const TShell& shell, const std::string& path, bool damaged) {
-    return FormatLangText(shell.LangStr(damaged ? "FileSDamaged" : "File___NotFound"), path);
+std::string FileOpenFailure(const TShell& shell, const std::string& path, const EFileError& error) {
+    std::string text = FormatLangText(shell.LangStr("File___NotFound"), path);
+    if (error.Missing()) return text;
+    // The cause without the path it repeats.
+    std::string_view cause = error.what();
+    const std::string named = "\"" + path + "\": ";
+    if (const std::size_t at = cause.find(named); at != std::string_view::npos) cause.remove_prefix(at + named.size());
+    return text.append(": ").append(cause);
 }
 
-bool RecallSetupFile(TShell& shell, const std::string& path, bool showErrors, bool* damaged) {
-    if (damaged) *damaged = false;
-    auto fail = [&](const char* key) {
-        if (damaged) *damaged = std::string_view(key) == "FileSDamaged";
-        if (showErrors) shell.User().ShowErrorDlg(FormatLangText(shell.LangStr(key), path));
+std::string FileDamagedText(const TShell& shell, const std::string& path) {
+    return FormatLangText(shell.LangStr("FileSDamaged"), path);
+}
+
+bool RecallSetupFile(TShell& shell, const std::string& path, bool showErrors, std::string* failure) {
+    if (failure) failure->clear();
+    auto fail = [&](std::string text) {
+        if (showErrors) shell.User().ShowErrorDlg(text);
+        if (failure) *failure = std::move(text);
         return false;
     };
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) return fail("File___NotFound");
-    if (size > MaxSetupFileBytes) return fail("FileSDamaged");
     std::string bytes;
     try {
-        bytes = ReadFileBytes(path);
-    } catch (const EFileError&) {
-        return fail("File___NotFound");
+        bytes = ReadFileBytes(path, static_cast<std::size_t>(MaxSetupFileBytes) + 1);
+    } catch (const EFileError& e) {
+        return fail(FileOpenFailure(shell, path, e));
     }
-    if (bytes.size() > MaxSetupFileBytes) return fail("FileSDamaged");
+    if (bytes.size() > MaxSetupFileBytes) return fail(FileDamagedText(shell, path));
     const TSetupFileCheck check = CheckSetupText(shell, bytes);
-    if (check.Damaged) return fail("FileSDamaged");
-    if (!shell.CommandTree()) return fail("File___NotFound");
+    if (check.Damaged) return fail(FileDamagedText(shell, path));
+    if (!shell.CommandTree()) return fail(FormatLangText(shell.LangStr("File___NotFound"), path));
     ApplySetupLines(shell, check.Lines);
     return true;
 }
@@ -175,18 +183,19 @@ bool SaveSetup(TShell& shell, int kind, bool showErrors) {
     }
 }
 
-bool RecallSetup(TShell& shell, int kind, bool showErrors) {
+bool RecallSetup(TShell& shell, int kind, bool showErrors, std::string* failure) {
+    if (failure) failure->clear();
     bool done = true;
     switch (kind) {
         case SetupKindDefault:
-            done = RecallSetupFile(shell, DefaultSetupFileName(shell), showErrors);
+            done = RecallSetupFile(shell, DefaultSetupFileName(shell), showErrors, failure);
             ApplyGssDefaultsForLink(shell);
             break;
         case SetupKindFactory:
             ApplySetupLines(shell, shell.FactorySetup);
             ApplyGssDefaultsForLink(shell);
             break;
-        default: done = RecallSetupFile(shell, PowerOffSetupFileName(shell), showErrors); break;
+        default: done = RecallSetupFile(shell, PowerOffSetupFileName(shell), showErrors, failure); break;
     }
     shell.InstrumentStartSteps.RunRow(shell, TInstrumentStartRow::UpdateHoldoffTracking);
     return done;

@@ -15,6 +15,7 @@
 #include "analysis/HisticonStatistics.h"
 #include "analysis/MeasCalc.h"
 #include "analysis/MeasurementReadouts.h"
+#include "core/AsciiText.h"
 #include "core/CommandTree.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
@@ -116,12 +117,18 @@ void TLimitTest::CreateLimitHandlers(TCommandTree& tree) {
                                                      .AfterChange = [this](THandler& h) { ActionAfter(h); }});
     If_ = &root.AddRadioHandler("Limit:If", {.Items = "AnyFail,AllPass,AllFail,AnyPass", .Initial = 0});
     FileFormat_ = &root.AddRadioHandler("Limit:FileFormat", {.Items = "Binary,Verbose,YOnly", .Initial = 0});
-    // A name the placement refuses replies "ERROR", asked with a query too.
+    // A name the placement refuses replies "ERROR", asked with a query too; so does one holding a
+    // control character, also at its end, where the name's trim would drop it.
     FileName_ = &root.AddRefusing<TGpibStringHandler>(
         "Limit:FileName",
-        {.Refuses = [this](const TGpibStringHandler&, std::string_view name) { return !PlaceLimitFileName(name); },
+        {.Refuses =
+             [this](const TGpibStringHandler&, std::string_view name) {
+                 const std::string_view trimmed = TrimWhite(name);
+                 return HoldsControlCharacter(name) || (!trimmed.empty() && !PlaceLimitFileName(trimmed));
+             },
          .SetupLinesToo = true,
-         .QueriesToo = true},
+         .QueriesToo = true,
+         .Untrimmed = true},
         std::uint8_t{0}, [this](std::string_view parameter, bool isQuery, std::uint8_t, std::string& reply) {
             if (!isQuery || !parameter.empty()) SetLimitFileName(parameter);
             if (!isQuery) return;

@@ -1,5 +1,6 @@
 #include "core/FileNamePlacement.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -18,7 +19,13 @@ bool Below(const fs::path& path, const std::string& root) {
 
 }  // namespace
 
+bool HoldsControlCharacter(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F; });
+}
+
 std::optional<std::string> PlaceFileName(std::string_view text, const std::string& folder, const std::string& root) {
+    // A control character (NUL above all, which would cut the name short) names no file to be kept.
+    if (HoldsControlCharacter(text)) return std::nullopt;
     const fs::path given{std::string(text)};
     const std::string base = given.filename().string();
     if (base.find_first_not_of('.') == std::string::npos) return std::nullopt;

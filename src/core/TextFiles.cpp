@@ -109,7 +109,7 @@ bool HasUnpairedSurrogate(std::u16string_view s) {
 std::string ErrnoText(int err) { return std::strerror(err); }
 
 [[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int err) {
-    throw EFileError(what + " \"" + path.string() + "\": " + ErrnoText(err));
+    throw EFileError(what + " \"" + path.string() + "\": " + ErrnoText(err), err);
 }
 
 constexpr std::string_view TemporaryMark = ".vt";
@@ -170,6 +170,8 @@ long TemporaryFileWriter(std::string_view name) {
 bool ProcessRuns(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }
 
 }  // namespace
+
+bool EFileError::Missing() const { return Errno_ == ENOENT || Errno_ == ENOTDIR; }
 
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
@@ -265,12 +267,22 @@ std::string EncodeUtf16LEWithBom(std::string_view utf8) {
 
 std::string ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes) {
     // Read in large blocks: waveform and setup files are read whole on every recall.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting (a named pipe would wait for a writer), then refused unless it is a regular
+    // file: checked on the opened file, so that nothing can be put in its place between check and read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) Fail("Cannot open file", path, errno);
-    std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
+        ::close(fd);
+        Fail("Cannot open file", path, err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw EFileError("Cannot open file \"" + path.string() + "\": not a regular file");
+    }
+    std::string bytes;
+    if (st.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(st.st_size), maxBytes));
     char block[65536];
     while (bytes.size() < maxBytes) {
         const ssize_t n = ::read(fd, block, std::min(sizeof block, maxBytes - bytes.size()));

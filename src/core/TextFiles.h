@@ -10,7 +10,13 @@ namespace vt {
 
 class EFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // err: the system's error number where one caused it (0 for a file that is no regular file).
+    explicit EFileError(const std::string& what, int err = 0) : std::runtime_error(what), Errno_(err) {}
+    // The file (or a folder of its path) does not exist.
+    bool Missing() const;
+
+private:
+    int Errno_ = 0;
 };
 
 bool IsValidUtf8(std::string_view bytes);
@@ -26,7 +32,8 @@ std::string Utf16ToUtf8(std::u16string_view utf16);
 // UTF-16 LE bytes with the byte-order mark FF FE.
 std::string EncodeUtf16LEWithBom(std::string_view utf8);
 
-// Raises EFileError when the file cannot be read. Reads at most maxBytes from the start.
+// Raises EFileError when the file cannot be read, also at once for anything that is not a regular file
+// (a named pipe, a device, a folder): opening one never waits. Reads at most maxBytes from the start.
 std::string ReadFileBytes(const std::filesystem::path& path, std::size_t maxBytes = static_cast<std::size_t>(-1));
 // Writes atomically (temporary file, flush, rename). Raises EFileError when the target is read-only
 // or the folder cannot be written.

@@ -8,6 +8,7 @@
 
 #include "core/Handlers.h"
 #include "core/IniFiles.h"
+#include "core/TextFiles.h"
 #include "core/InternalError.h"
 #include "core/DotNumberText.h"
 #include "link/InstrumentLink.h"
@@ -236,7 +237,13 @@ TDemoBlock ReadDemoBlock(const TMemIniFile_Dot& ini, const std::string& section,
 
 TInstrumentIdentity ReadDemoIdentity(const std::filesystem::path& dataRoot, std::string_view instrumentName,
                                      const std::function<void(const std::string&)>& message) {
-    const TMemIniFile_Dot ini(dataRoot / kDemoUnitsFileName);
+    // A file that cannot be read (no regular file, say) is said and read as an empty one.
+    TMemIniFile_Dot ini;
+    try {
+        ini = TMemIniFile_Dot(dataRoot / kDemoUnitsFileName);
+    } catch (const EFileError& e) {
+        if (message) message(e.what());
+    }
     const std::string section = DemoSection(instrumentName);
     TInstrumentIdentity id;
     id.BlockNo = 0;

@@ -247,7 +247,16 @@ bool TInstrumentList::StartInstrumentFromCommandLine(const std::vector<std::stri
 }
 
 void TInstrumentList::LoadInstrumentList(const std::vector<std::string>& args) {
-    TMemIniFile_Dot ini(ConfigFile_);
+    // A file that cannot be read (no regular file, say) is said and read as an empty list; it is never
+    // written over.
+    TMemIniFile_Dot ini;
+    bool read = true;
+    try {
+        ini = TMemIniFile_Dot(ConfigFile_);
+    } catch (const EFileError& e) {
+        Report(e.what());
+        read = false;
+    }
     const std::string before = ini.GetText();
     Clear();
     for (const std::string& section : ini.ReadSections()) {
@@ -314,7 +323,7 @@ void TInstrumentList::LoadInstrumentList(const std::vector<std::string>& args) {
             ini.WriteString(kCommonSection, KeyLastSmart, kDefaultUsbName);
         }
     }
-    if (ini.GetText() == before) return;
+    if (!read || ini.GetText() == before) return;
     try {
         ini.UpdateFile();
     } catch (const EFileError& e) {
@@ -339,9 +348,9 @@ void TInstrumentList::SaveInstrumentList() {
 
 void TInstrumentList::WriteLastSmartInstrument(const std::string& name) {
     LastSmart_ = name;
-    TMemIniFile_Dot ini(ConfigFile_);
-    ini.WriteString(kCommonSection, KeyLastSmart, name);
     try {
+        TMemIniFile_Dot ini(ConfigFile_);
+        ini.WriteString(kCommonSection, KeyLastSmart, name);
         ini.UpdateFile();
     } catch (const EFileError& e) {
         Report(e.what());

@@ -12,6 +12,7 @@
 #include "core/DotNumberText.h"
 #include "core/EngineeringText.h"
 #include "core/IniFiles.h"
+#include "core/TextFiles.h"
 #include "serial/MaskFiles.h"
 #include "serial/ShippedMaskData.h"
 
@@ -63,14 +64,13 @@ void WriteBack(const TMemIniFile_Dot& ini) {
 }
 
 std::optional<std::string> ReadSmallFile(const fs::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > MaxTextMaskBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    try {
+        std::string text = ReadFileBytes(file, static_cast<std::size_t>(MaxTextMaskBytes) + 1);
+        if (text.size() > MaxTextMaskBytes) return std::nullopt;
+        return text;
+    } catch (const EFileError&) {
+        return std::nullopt;
+    }
 }
 
 bool ReadNumber(std::string_view text, double& value) {

@@ -17,6 +17,7 @@
 #include "core/Handlers.h"
 #include "core/MenuKinds.h"
 #include "core/Numeric.h"
+#include "core/ScopeGuards.h"
 #include "core/SettingReaders.h"
 #include "core/FileNamePlacement.h"
 #include "core/Shell.h"
@@ -89,8 +90,8 @@ TMaskTest::TMaskTest(TShell& shell)
     : Shell_(shell), CountedIn_(CountedIndices, 0), CountedBits_(CountedIndices, 0) {
     EditSurface_ = std::make_unique<TMaskEditSurface>(shell, [this] { View_->RefreshMaskMenu(); });
     Mask_.EditView = EditSurface_.get();
-    SaveUserMask = [this](const std::string& path) { SaveUserMaskFile(path); };
-    RecallUserMask = [this](const std::string& path) { RecallUserMaskFile(path); };
+    SaveUserMask = [this](const std::string& path) { return SaveUserMaskFile(path); };
+    RecallUserMask = [this](const std::string& path) { return RecallUserMaskFile(path); };
 }
 
 TMaskTest::~TMaskTest() = default;
@@ -145,11 +146,19 @@ void TMaskTest::RegisterMaskTestSettings(TSpider& root) {
     root.AddRefusing<TGpibStringHandler>(
         "Mask:MaskFile", NameRefusal(Shell_.Folders.UserMaskFolder), std::uint8_t{0},
         [this](std::string_view p, bool q, std::uint8_t, std::string& reply) { MaskFileCommand(p, q, reply); });
-    SaveUser_ = &root.AddRightCommandHandler("Mask:SaveUser", [this](THandler&) {
-        if (SaveUserMask) SaveUserMask(UserMaskName_ + ".pcm");
+    // A save or load that was not done replies "ERROR"; a script's messages go to the log, never to a
+    // box. Without a mask there is nothing to save: no file is written.
+    SaveUser_ = &root.AddFallible("Mask:SaveUser", [this](THandler& h) {
+        if (!Obj_ || !SaveUserMask) return false;
+        std::optional<TDepthScope> remote;
+        if (h.GetWhoChangedRaw() == wcvRemote) remote.emplace(Shell_.RemoteWorkDepth);
+        return SaveUserMask(UserMaskName_ + ".pcm");
     });
-    root.AddRightCommandHandler("Mask:LoadUser", [this](THandler&) {
-        if (RecallUserMask) RecallUserMask(UserMaskName_ + ".pcm");
+    root.AddFallible("Mask:LoadUser", [this](THandler& h) {
+        if (!RecallUserMask) return false;
+        std::optional<TDepthScope> remote;
+        if (h.GetWhoChangedRaw() == wcvRemote) remote.emplace(Shell_.RemoteWorkDepth);
+        return RecallUserMask(UserMaskName_ + ".pcm");
     });
     RunUntil_ = &root.AddRadioHandler("Mask:RunUntil", {.Items = "StopBtn,FailedWfms,FailedSmpls,Wfms,Samples",
                                                         .AfterChange = [this](THandler&) { OnRunUntilChange(); }});
@@ -323,13 +332,16 @@ std::string TMaskTest::NextFailedFileName() const {
 }
 
 TRefusal<TGpibStringHandler> TMaskTest::NameRefusal(const std::string& folder) const {
-    // A name the placement refuses replies "ERROR", asked with a query too, and changes nothing.
-    return {.Refuses = [this, &folder](const TGpibStringHandler&,
-                                       std::string_view name) {
-                return !PlaceFileName(name, folder, Shell_.Folders.InstallFolder);
+    // A name the placement refuses replies "ERROR", asked with a query too, and changes nothing; so
+    // does one holding a control character, also at its end, where the name's trim would drop it.
+    return {.Refuses = [this, &folder](const TGpibStringHandler&, std::string_view name) {
+                const std::string_view trimmed = TrimWhite(name);
+                return HoldsControlCharacter(name) ||
+                       (!trimmed.empty() && !PlaceFileName(trimmed, folder, Shell_.Folders.InstallFolder));
             },
             .SetupLinesToo = true,
-            .QueriesToo = true};
+            .QueriesToo = true,
+            .Untrimmed = true};
 }
 
 void TMaskTest::FileNameCommand(std::string_view parameter, bool isQuery, std::string& reply) {

@@ -115,12 +115,13 @@ public:
     std::string NextFailedFileName() const;
     void SetView(TMaskTestView* view) { View_ = view ? view : &NoView_; }
     // The user-mask file actions, filled by the mask files.
-    std::function<void(const std::string& path)> SaveUserMask;
-    std::function<void(const std::string& path)> RecallUserMask;
+    // Each answers whether it was done.
+    std::function<bool(const std::string& path)> SaveUserMask;
+    std::function<bool(const std::string& path)> RecallUserMask;
     // The user-mask file actions themselves (the hooks' defaults): the mask with the displayed scales
     // written to the file, and a file's mask, checked whole, made the current mask with undo.
-    void SaveUserMaskFile(const std::string& path);
-    void RecallUserMaskFile(const std::string& path);
+    bool SaveUserMaskFile(const std::string& path);
+    bool RecallUserMaskFile(const std::string& path);
 
     // --- the stored standard masks
     // Writes the shipped standards at the first call (start-up), reloads the standards list and the

@@ -3,11 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "acq/SaveRecall.h"
 #include "core/DotNumberText.h"
 #include "core/FileNamePlacement.h"
 #include "core/IniFiles.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TextFiles.h"
 #include "serial/MaskFiles.h"
 #include "serial/MaskTest.h"
 
@@ -17,7 +19,7 @@ namespace {
 constexpr int TimebaseModeB = 2;  // "A,AB,B"
 }
 
-void TMaskTest::SaveUserMaskFile(const std::string& path) {
+bool TMaskTest::SaveUserMaskFile(const std::string& path) {
     TCommandTree* tree = Shell_.CommandTree();
     TUserMaskScales scales;
     scales.TB = ReadChoiceSetting(tree, "TB:Mode", 0) == TimebaseModeB ? ReadRealSetting(tree, "TB:ScaleB", 0)
@@ -34,9 +36,10 @@ void TMaskTest::SaveUserMaskFile(const std::string& path) {
         out.UpdateFile();
     } catch (const std::exception&) {
         Shell_.ReportError(Shell_.LangStr("DontCreateFile") + path);
-        return;
+        return false;
     }
     RefreshStdMaskFamily();
+    return true;
 }
 
 namespace {
@@ -51,17 +54,26 @@ std::string MaskFileText(TShell& shell, const char* key, const std::string& path
 
 void TMaskTest::ReportMaskFileError(const std::string& path) { Shell_.ReportError(MaskFileText(Shell_, "ErrMask6S", path)); }
 
-void TMaskTest::RecallUserMaskFile(const std::string& path) {
+bool TMaskTest::RecallUserMaskFile(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadFileBytes(path);
+    } catch (const EFileError& e) {
+        Shell_.ReportError(FileOpenFailure(Shell_, path, e));
+        return false;
+    }
     std::optional<TCurrentMask> read;
     try {
-        if (std::filesystem::is_regular_file(path)) read = ReadUserMask(TMemIniFile_Dot(path));
+        TMemIniFile_Dot ini;
+        ini.SetText(DecodeText(bytes));
+        read = ReadUserMask(ini);
     } catch (const std::exception&) {
         read.reset();
     }
     // The file is checked whole before anything goes: a file that fails leaves the mask as it was.
     if (!read) {
         ReportMaskFileError(path);
-        return;
+        return false;
     }
     Mask_.AddPolygonMode = false;
     SaveMaskStateForUndo();
@@ -79,6 +91,7 @@ void TMaskTest::RecallUserMaskFile(const std::string& path) {
     Shell_.Display().TopTextUpdateAll();
     // A file without polygons is a mask of its own, the empty one: the user learns the mask went.
     if (Mask_.PolygonCount == 0) Shell_.ReportError(MaskFileText(Shell_, "MaskFileNoPolygons", path));
+    return true;
 }
 
 }  // namespace vt

@@ -311,7 +311,8 @@ void TAutomationServer::KeepTotalOutputBound() {
 void TAutomationServer::Reply(TClient& c, const std::string& reply) {
     if (c.Closed) return;
     // One line per reply: each line break inside it becomes a tab, which no entry holds (a tab of the
-    // reply's own goes out as a blank); breaks at its start and end go.
+    // reply's own goes out as a blank, and so does a NUL, which a client's line reader may take for an
+    // end); breaks at its start and end go.
     QByteArray out;
     out.reserve(static_cast<qsizetype>(reply.size()) + 1);
     bool pendingBreak = false;
@@ -327,7 +328,7 @@ void TAutomationServer::Reply(TClient& c, const std::string& reply) {
         }
         if (pendingBreak) out.append(ReplyLineSeparator);
         pendingBreak = false;
-        out.append(ch == ReplyLineSeparator ? ' ' : ch);
+        out.append(ch == ReplyLineSeparator || ch == '\0' ? ' ' : ch);
     }
     out.append('\n');
     // Written out when the event loop next runs, so that a slice's replies go out together.

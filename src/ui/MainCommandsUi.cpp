@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QGuiApplication>
@@ -159,14 +160,14 @@ void TMainCommandsUi::CopyScreenToClipboard(int kind) {
 
 // --- printing ---
 
-void TMainCommandsUi::PrintWindow(bool ask) {
-    if (!Window_) return;
-    if (ask && !Dialogs_.AskYesNo(Window_, QString::fromStdString(Shell_.LangStr("WantToPrint")))) return;
-    PrintImage();
+bool TMainCommandsUi::PrintWindow(bool ask) {
+    if (!Window_) return false;
+    if (ask && !Dialogs_.AskYesNo(Window_, QString::fromStdString(Shell_.LangStr("WantToPrint")))) return true;
+    return PrintImage(!ask);
 }
 
-void TMainCommandsUi::PrintImage() {
-    if (!Window_) return;
+bool TMainCommandsUi::PrintImage(bool remote) {
+    if (!Window_) return false;
     const QImage image = CaptureBitmap(*Window_, 2, {}, ScreenElementColor(Shell_));
     std::unique_ptr<QPrinter> own;
     QPrinter* printer = Printer_.get();
@@ -175,12 +176,14 @@ void TMainCommandsUi::PrintImage() {
         own = info.isNull() ? std::make_unique<QPrinter>() : std::make_unique<QPrinter>(info);
         printer = own.get();
         if (info.isNull()) {
-            // No printer: a PDF below the data root, named by date and time.
+            // No printer: a PDF below the data root, named by date and time; a print within the same
+            // second gets the next free number after that name, so that no print replaces another.
             const QString folder = QString::fromStdString(Shell_.Folders.InstallFolder) + QStringLiteral("Prints");
             QDir().mkpath(folder);
-            const QString file =
-                folder + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss")) +
-                QStringLiteral(".pdf");
+            const QString stem =
+                folder + QLatin1Char('/') + QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
+            QString file = stem + QStringLiteral(".pdf");
+            for (int n = 2; QFileInfo::exists(file); ++n) file = stem + QStringLiteral(" (%1).pdf").arg(n);
             printer->setOutputFormat(QPrinter::PdfFormat);
             printer->setOutputFileName(file);
             LastPdf_ = file.toStdString();
@@ -188,8 +191,9 @@ void TMainCommandsUi::PrintImage() {
     }
     QPainter painter;
     if (!painter.begin(printer)) {
-        Dialogs_.ShowError(Window_, QStringLiteral("Printing failed."));
-        return;
+        if (remote) Shell_.ShowProgramMessage("Printing failed.", false);
+        else Dialogs_.ShowError(Window_, QStringLiteral("Printing failed."));
+        return false;
     }
     const QRect page = painter.viewport();
     QSize size = image.size();
@@ -198,6 +202,7 @@ void TMainCommandsUi::PrintImage() {
     painter.end();
     if (printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
         Shell_.Display().PushHint("Printed to " + printer->outputFileName().toStdString(), 5000);
+    return true;
 }
 
 bool TMainCommandsUi::PrinterSetup() {

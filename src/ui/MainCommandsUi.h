@@ -40,7 +40,7 @@ public:
 
     // --- what the main commands ask of the window ---
     void CopyScreenToClipboard(int kind) override;
-    void PrintWindow(bool ask) override;
+    bool PrintWindow(bool ask) override;
     // Window-modal without a loop of its own: the command returns while the box serves its user. Without
     // a screen no box opens: Cancel's answer, logged, and false.
     bool PrinterSetup() override;
@@ -56,7 +56,8 @@ public:
     const std::string& LastPdf() const { return LastPdf_; }
     // The main window's own image fitted to the page of the printer given, else of the default
     // printer, else into a PDF below the data root's "Prints/".
-    void PrintImage();
+    // remote: a failure goes to the log and the hint, not to a box.
+    bool PrintImage(bool remote);
 
 private:
     class TWindowWatcher;

@@ -21,7 +21,10 @@ using TLog = std::vector<std::string>;
 struct TFakeWindow : TMainCommandWindow {
     explicit TFakeWindow(TLog& log) : Log(log) {}
     void CopyScreenToClipboard(int kind) override { Log.push_back("Copy " + std::to_string(kind)); }
-    void PrintWindow(bool ask) override { Log.push_back(ask ? "Print asking" : "Print at once"); }
+    bool PrintWindow(bool ask) override {
+        Log.push_back(ask ? "Print asking" : "Print at once");
+        return true;
+    }
     bool PrinterSetup() override {
         Log.push_back("PrinterSetup");
         return SetupShown;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -161,9 +163,9 @@ TEST_F(SaveRecall, TheLoaderRefusesDamagedFilesWholeAndSkipsWhatIsNoSetting) {
 
     auto recall = [&](const std::string& bytes) {
         Write(file, bytes);
-        bool damaged = false;
-        const bool done = RecallSetupFile(C.Shell, file.string(), false, &damaged);
-        EXPECT_EQ(done, !damaged);
+        std::string failure;
+        const bool done = RecallSetupFile(C.Shell, file.string(), false, &failure);
+        EXPECT_EQ(done, failure.empty());
         return done;
     };
     // The last line runs with or without its line end: every cut applies as the same text ended.
@@ -182,7 +184,8 @@ TEST_F(SaveRecall, TheLoaderRefusesDamagedFilesWholeAndSkipsWhatIsNoSetting) {
     C.Tree().Root().LoadAllSettings(before);
     EXPECT_FALSE(recall("Save:Memo:ToMemo M2\nSave:Disk:FileFormat")) << "a last line that does not parse";
     EXPECT_EQ(Settings(), before);
-    for (const char* bad : {"Save:Memo:ToMemo M2\n\x01\n", "Save:Memo:ToMemo\n"})
+    // A file without a line of text holds no setup: a recall of it is no success.
+    for (const char* bad : {"Save:Memo:ToMemo M2\n\x01\n", "Save:Memo:ToMemo\n", "", "\n", "\r\n", " \n\n"})
         EXPECT_FALSE(recall(bad)) << bad;
     EXPECT_FALSE(recall(std::string(2u << 20, 'a') + "\n")) << "over 1 MiB";
     EXPECT_EQ(Settings(), before);
@@ -219,17 +222,24 @@ TEST_F(SaveRecall, MemorySaveAndDamagedMemoryFileAtStart) {
     // XY .. None hold no record.
     State().SaveSignalToMemory(ssXY, 0);
     EXPECT_EQ(User->Errors, std::vector<std::string>{"Signal is absent"});
-    // A channel switched off is off although it still acquires: a script's save replies ERROR and the
-    // memory keeps what it held.
+    // A channel switched off is off although it still acquires, for a memory and a file alike: a
+    // script's save replies ERROR, the memory keeps what it held and no file is written.
     records.SignalsOn().SetOn(ssCh2, true);
     records.Record(ssCh2).SetLength(1024);
     C.Tree().Root().AddOnOffHandler("Ch2:Display", {.Initial = true});  // the channels are not built here
     C.Cmd("Ch2:Display OFF");
     ASSERT_TRUE(records.SignalsOn().IsOn(ssCh2)) << "still acquired";
-    EXPECT_EQ(C.Cmd("Save:Memo:Source Ch2;:Save:Memo:ToMemo M2;:Save:Memo:Save"), "ERROR");
+    const std::string off = (Root.Path() / "off").string();
+    for (const std::string& save : std::vector<std::string>{"Save:Memo:Source Ch2;:Save:Memo:ToMemo M2;:Save:Memo:Save",
+                                    "Save:Disk:Source Ch2;:Save:Disk:FileFormat Binary;:Save:Disk:FileName " + off +
+                                        ";:Save:Disk:Save",
+                                    "Save:Disk:FileFormat Verbose;:Save:Disk:Save"}) {
+        EXPECT_EQ(C.Cmd(save), "ERROR") << save;
+        EXPECT_EQ(Display->Hints, std::vector<std::string>{"Signal is absent"}) << save;
+        Display->Hints.clear();
+    }
     EXPECT_EQ(records.Record(ssM2).Length(), 512);
-    EXPECT_EQ(Display->Hints, std::vector<std::string>{"Signal is absent"});
-    Display->Hints.clear();
+    EXPECT_FALSE(fs::exists(off + ".wfm") || fs::exists(off + ".txt"));
 
     // At the next start: M2 loads quietly, a damaged M1 stays off without a message.
     records.SignalsOn().SetOn(ssM2, false);
@@ -313,7 +323,7 @@ TEST_F(SaveRecall, DatabaseGoldenBytesSizesAndRestore) {
     const std::string shortFile = (Root.Path() / "short.cgs").string();
     Write(shortFile, bytes.substr(0, bytes.size() - 1));
     EXPECT_FALSE(State().LoadDatabaseFile(shortFile));
-    EXPECT_EQ(User->Messages, std::vector<std::string>{"Database File is Damaged"});
+    EXPECT_EQ(User->Messages, std::vector<std::string>{"Database File is Damaged: \"" + shortFile + "\""});
     std::string badSource = bytes;
     badSource[1] = 14;
     Write(shortFile, badSource);
@@ -339,48 +349,81 @@ TEST_F(SaveRecall, ALoadThatFailsRepliesErrorAndTheLogSaysWhy) {
     ASSERT_TRUE(SaveWaveformBinary(C.Shell, ssCh1, good));
     const std::string sound = ReadFileBytes(good);
     Display->Hints.clear();
+    // What stands at the file's name: nothing, a named pipe (whose open would wait for a writer), a
+    // folder, or these bytes.
+    enum TStands { Nothing, Pipe, Folder, Bytes };
     struct TRow {
         const char* Name;
-        const char* Type;
-        std::optional<std::string> Bytes;  // none: no file
-        const char* Cause;
+        const char* Type;  // Wfm, Txt (the verbose text form) or Db
+        TStands Stands;
+        std::string Content;
+        const char* Cause;  // the hint after the path ("" for none)
     };
+    const std::string opening = "ERROR Opening File ";
     const std::vector<TRow> rows{
-        {"missing", "Wfm", {}, "damaged!"},
-        {"empty", "Wfm", "", "damaged!"},
-        {"truncated", "Wfm", sound.substr(0, sound.size() / 2), "damaged!"},
-        {"text", "Wfm", "not a waveform\n", "damaged!"},
-        {"missing", "Db", {}, "Database File is Damaged"},
-        {"short", "Db", std::string(1000, '\1'), "Database File is Damaged"},
+        {"missing", "Wfm", Nothing, {}, ""},
+        {"pipe", "Wfm", Pipe, {}, ": not a regular file"},
+        {"folder", "Wfm", Folder, {}, ": not a regular file"},
+        {"empty", "Wfm", Bytes, "", "damaged!"},
+        {"truncated", "Wfm", Bytes, sound.substr(0, sound.size() / 2), "damaged!"},
+        {"text", "Wfm", Bytes, "not a waveform\n", "damaged!"},
+        {"missing", "Txt", Nothing, {}, ""},
+        {"pipe", "Txt", Pipe, {}, ": not a regular file"},
+        {"text", "Txt", Bytes, "not a waveform\n", "damaged!"},
+        {"missing", "Db", Nothing, {}, ""},
+        {"pipe", "Db", Pipe, {}, ": not a regular file"},
+        {"short", "Db", Bytes, std::string(1000, '\1'), "Database File is Damaged"},
     };
     for (const TRow& row : rows) {
-        const std::string base = (Root.Path() / (std::string(row.Type) + row.Name)).string();
-        const bool db = std::string_view(row.Type) == "Db";
-        if (row.Bytes) Write(base + (db ? ".cgs" : ".wfm"), *row.Bytes);
-        static_cast<TRadioSwHandler*>(C.Tree().Root().FindHandler("Save:Disk:FileType"))->SetItemIndex(db ? 1 : 0);
-        C.Cmd("Save:Disk:FileFormat Binary;:Save:Disk:ToMemo M1;:Save:Disk:FileName " + base);
-        EXPECT_EQ(C.Cmd("Save:Disk:Load"), "ERROR") << row.Type << " " << row.Name;
-        ASSERT_FALSE(Display->Hints.empty()) << row.Type << " " << row.Name;
-        EXPECT_NE(Display->Hints.back().find(row.Cause), std::string::npos) << Display->Hints.back();
+        const std::string type = row.Type;
+        const std::string file =
+            (Root.Path() / (type + row.Name)).string() + (type == "Db" ? ".cgs" : type == "Txt" ? ".txt" : ".wfm");
+        if (row.Stands == Pipe) {
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        }
+        if (row.Stands == Folder) fs::create_directory(file);
+        if (row.Stands == Bytes) Write(file, row.Content);
+        static_cast<TRadioSwHandler*>(C.Tree().Root().FindHandler("Save:Disk:FileType"))->SetItemIndex(type == "Db" ? 1 : 0);
+        C.Cmd(std::string("Save:Disk:FileFormat ") + (type == "Txt" ? "Verbose" : "Binary") +
+              ";:Save:Disk:ToMemo M1;:Save:Disk:FileName " + (Root.Path() / (type + row.Name)).string());
+        EXPECT_EQ(C.Cmd("Save:Disk:Load"), "ERROR") << type << " " << row.Name;
+        ASSERT_EQ(Display->Hints.size(), 1u) << type << " " << row.Name;
+        // The file's name in every message; a missing file is never called damaged, nor a damaged one missing.
+        const std::string& hint = Display->Hints.back();
+        const std::string cause = row.Cause;
+        const std::string expected = cause == "damaged!"          ? "File \"" + file + "\" damaged!"
+                                     : cause.starts_with("Database") ? cause + ": \"" + file + "\""
+                                                                     : opening + file + cause;
+        EXPECT_EQ(hint, expected);
         EXPECT_FALSE(C.Shell.Records()->SignalsOn().IsOn(ssM1));
         Display->Hints.clear();
     }
     EXPECT_TRUE(User->Messages.empty() && User->Errors.empty()) << "no box for a script";
     // The sound file loads before the reply.
     static_cast<TRadioSwHandler*>(C.Tree().Root().FindHandler("Save:Disk:FileType"))->SetItemIndex(0);
-    C.Cmd("Save:Disk:FileName " + (Root.Path() / "good").string());
+    C.Cmd("Save:Disk:FileFormat Binary;:Save:Disk:FileName " + (Root.Path() / "good").string());
     EXPECT_EQ(C.Cmd("Save:Disk:Load"), "");
     EXPECT_TRUE(C.Shell.Records()->SignalsOn().IsOn(ssM1));
     Display->Hints.clear();
 
-    // A setup missing or damaged likewise.
+    // A setup, and the power-off setup, missing, damaged, empty or a pipe likewise.
     Write(Root.Path() / "bad.set", "Save:Memo:ToMemo M2\n\x01\n");
-    for (const char* name : {"nosuch", "bad"}) {
-        C.Cmd(std::string("Save:Setup:FileName ") + (Root.Path() / name).string());
-        EXPECT_EQ(C.Cmd("Save:Setup:Recall"), "ERROR") << name;
-        ASSERT_EQ(Display->Hints.size(), 1u) << name;
-        EXPECT_NE(Display->Hints.back().find((Root.Path() / name).string() + ".set"), std::string::npos)
-            << Display->Hints.back();
+    Write(Root.Path() / "empty.set", "\n");
+    ASSERT_EQ(::mkfifo((Root.Path() / "pipe.set").c_str(), 0600), 0);
+    const std::string powerOff = PowerOffSetupFileName(C.Shell);
+    const std::vector<std::pair<std::string, std::string>> setups{
+        {"nosuch", opening + (Root.Path() / "nosuch.set").string()},
+        {"bad", "File \"" + (Root.Path() / "bad.set").string() + "\" damaged!"},
+        {"empty", "File \"" + (Root.Path() / "empty.set").string() + "\" damaged!"},
+        {"pipe", opening + (Root.Path() / "pipe.set").string() + ": not a regular file"},
+        {"RecLast", opening + powerOff},
+        {"RecLast empty", "File \"" + powerOff + "\" damaged!"}};
+    for (const auto& [name, cause] : setups) {
+        if (name == "RecLast empty") Write(powerOff, "");
+        const bool last = name.starts_with("RecLast");
+        if (!last) C.Cmd("Save:Setup:FileName " + (Root.Path() / name).string());
+        EXPECT_EQ(C.Cmd(last ? "Save:Setup:RecLast" : "Save:Setup:Recall"), "ERROR") << name;
+        EXPECT_EQ(Display->Hints, std::vector<std::string>{cause}) << name;
         Display->Hints.clear();
     }
     EXPECT_TRUE(User->Messages.empty() && User->Errors.empty());

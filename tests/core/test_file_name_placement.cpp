@@ -12,6 +12,7 @@ namespace vt {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 TEST(FileNamePlacement, RelativeNamesStayBelowTheSettingsOwnFolderAndNeverLeaveTheRoot) {
     const std::string root = "/data/vt/";
@@ -35,6 +36,11 @@ TEST(FileNamePlacement, RelativeNamesStayBelowTheSettingsOwnFolderAndNeverLeaveT
     // No base name: refused.
     for (const char* none : {"", "/", ".", "..", "dir/", "dir/..", "dir/."})
         EXPECT_EQ(place(none), std::nullopt) << none;
+    // A control character anywhere: refused (a NUL would cut the name short); other bytes stand.
+    for (const std::string& odd : {"nu\0ll"s, "\0"s, "a\x01b"s, "tab\tin"s, "line\nbreak"s, "cr\r"s, "esc\x1b[0m"s,
+                                   "del\x7f"s, "/abs/nu\0ll"s, "dir\x1f/x"s})
+        EXPECT_EQ(place(odd), std::nullopt) << odd;
+    EXPECT_EQ(place("caf\xC3\xA9 \"1\" ;*?.wfm"), folder + "caf\xC3\xA9 \"1\" ;*?.wfm");
     // Without a root (no data root known) nothing bounds the name.
     EXPECT_EQ(PlaceFileName("../../../x", folder, ""), "/data/x");
 }

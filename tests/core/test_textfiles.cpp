@@ -5,9 +5,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/IniFiles.h"
+#include "core/LanguageFile.h"
 #include "core/TextFiles.h"
 #include "core/temp_folder.h"
 
@@ -89,13 +92,40 @@ TEST(TextFiles, ReadOnlyTargetIsRefusedAndKept) {
 
 TEST(TextFiles, FailuresRaiseFileErrors) {
     test::TempFolder dir;
-    EXPECT_THROW(ReadFileBytes(dir / "missing.txt"), EFileError);
     EXPECT_THROW(WriteFileAtomic(dir / "no folder" / "x.txt", "x"), EFileError);
     EXPECT_THROW(WriteFileAtomic(dir.Path(), "x"), EFileError);  // a folder, not a file
-    try {
-        ReadFileBytes(dir / "missing.txt");
-    } catch (const EFileError& e) {
-        EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+
+    // Every reader of a file (waveforms, setups, databases, masks; the ini form of the language,
+    // settings and start-up files) refuses at once what is not a regular file: a named pipe is never
+    // waited on for a writer. A missing file is told apart from the others.
+    ASSERT_EQ(::mkfifo((dir / "fifo.wfm").c_str(), 0600), 0);
+    fs::create_directory(dir / "folder.ini");
+    struct TRow {
+        fs::path Path;
+        bool Missing;
+    };
+    const std::vector<TRow> rows{{dir / "missing.txt", true}, {dir / "no folder" / "x.ini", true},
+                                 {dir / "fifo.wfm", false}, {dir / "folder.ini", false}, {"/dev/null", false}};
+    const std::vector<std::pair<const char*, void (*)(const fs::path&)>> readers{
+        {"bytes", [](const fs::path& p) { ReadFileBytes(p); }},
+        {"first bytes", [](const fs::path& p) { ReadFileBytes(p, 16); }},
+        {"ini", [](const fs::path& p) { TMemIniFile_Dot{p}; }},
+        {"language", [](const fs::path& p) { TLangIniFile{p}; }}};
+    for (const TRow& row : rows) {
+        try {
+            ReadFileBytes(row.Path);
+            ADD_FAILURE() << row.Path << " read";
+        } catch (const EFileError& e) {
+            EXPECT_NE(std::string(e.what()).find(row.Path.string()), std::string::npos) << e.what();
+            EXPECT_EQ(e.Missing(), row.Missing) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("not a regular file") != std::string::npos, !row.Missing) << e.what();
+        }
+        // The ini readers take a missing file for an empty one.
+        for (const auto& [name, read] : readers) {
+            if (!row.Missing || std::string_view(name).ends_with("bytes")) {
+                EXPECT_THROW(read(row.Path), EFileError) << name << " " << row.Path;
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // The identity read from the fake instrument and from DemoUnits.ini.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "core/IniFiles.h"
 #include "core/TextFiles.h"
 #include "core/temp_folder.h"
@@ -208,6 +210,14 @@ TEST(DemoIdentity, AllZeroBlocksPassToTheNextAndNothingStoredGivesTheDefault) {
     // Nothing stored in block 1 counts as no data, whatever the later blocks hold.
     WriteDemoIdentity(folder.Path(), "Y", 2, 2, true, 8, 10, 0);
     expectDefault(ReadDemoIdentity(folder.Path(), "Y"));
+
+    // A named pipe in the file's place is refused at once, never waited on for a writer, and said.
+    std::filesystem::remove(folder / "DemoUnits.ini");
+    ASSERT_EQ(::mkfifo((folder / "DemoUnits.ini").c_str(), 0600), 0);
+    std::vector<std::string> said;
+    expectDefault(ReadDemoIdentity(folder.Path(), "Y", [&](const std::string& text) { said.push_back(text); }));
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_NE(said[0].find("not a regular file"), std::string::npos) << said[0];
 }
 
 TEST(DemoIdentity, ABadEntryTakesItsDefaultWithAMessage) {

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "core/IniFiles.h"
 #include "core/TextFiles.h"
@@ -59,6 +63,27 @@ TEST_F(TListFixture, AMissingFileGetsTheFourDefaultsAndTheStartUnitAndLoadsAgain
     again.LoadInstrumentList({});
     EXPECT_EQ(ReadAll(File), first);
     EXPECT_EQ(std::filesystem::last_write_time(File), stamp) << "a sound file is not rewritten";
+
+    // A named pipe or a folder in its place is refused at once (a pipe never waited on for a writer),
+    // said, and neither read nor written over: the list holds the defaults.
+    for (const bool pipe : {true, false}) {
+        std::filesystem::remove_all(File);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(File.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_directory(File);
+        }
+        TInstrumentList odd(File);
+        std::vector<std::string> said;
+        odd.ShowMessage = [&](const std::string& text) { said.push_back(text); };
+        odd.LoadInstrumentList({});
+        EXPECT_EQ(odd.Count(), 4) << pipe;
+        odd.WriteLastSmartInstrument("Default USB");
+        ASSERT_EQ(said.size(), 2u) << pipe;
+        for (const std::string& text : said)
+            EXPECT_NE(text.find(File.string() + "\": not a regular file"), std::string::npos) << text;
+        EXPECT_EQ(std::filesystem::is_fifo(File), pipe);
+    }
 }
 
 TEST_F(TListFixture, DefaultsAreRepairedAndSectionsThatCannotBeReadAreLeftAsTheyStand) {

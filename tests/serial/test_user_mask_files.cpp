@@ -11,6 +11,7 @@
 
 #include "MaskTestSupport.h"
 #include "core/IniFiles.h"
+#include "core/DisplayServices.h"
 #include "core/UserServices.h"
 #include "serial/MaskFiles.h"
 
@@ -22,11 +23,20 @@ struct TErrorLog : TUserServices {
     void ShowErrorDlg(const std::string& text) override { Messages->push_back(text); }
 };
 
+// A script's messages go to the timed hint (and the log), never to a box.
+struct THintLog : TDisplayServices {
+    std::vector<std::string>* Messages = nullptr;
+    void PushHint(const std::string& text, int) override { Messages->push_back(text); }
+};
+
 struct TUserMaskRig : TMaskRig {
     TUserMaskRig() {
         auto log = std::make_unique<TErrorLog>();
         log->Messages = &Messages;
         Shell.SetUserServices(std::move(log));
+        auto hints = std::make_unique<THintLog>();
+        hints->Messages = &Messages;
+        Shell.SetDisplayServices(std::move(hints));
         TSpider& root = Shell.CommandTree()->Root();
         root.AddRadioHandler("TB:Mode", {.Items = "A,AB,B", .Initial = 2});
         root.AddDoubleEditHandler("TB:ScaleA", {.Initial = 4e-9, .Config = {.Maximum = 1}});
@@ -155,22 +165,23 @@ TEST(UserMaskFiles, AFileThatFailsAnywhereLeavesTheMaskAndSaysSo) {
     for (std::size_t i = 0; i < bad.size(); ++i) {
         rig.Write(bad[i]);
         rig.Messages.clear();
-        rig.Run("Mask:LoadUser");
+        EXPECT_EQ(rig.Run("Mask:LoadUser"), "ERROR") << i;
         EXPECT_EQ(rig.State(), before) << i;
         ASSERT_EQ(rig.Messages.size(), 1u) << i;
         EXPECT_EQ(rig.Messages[0], "Error reading the mask file \"" + rig.File().string() + "\"");
     }
+    // A missing file is said to be missing, not damaged.
     std::filesystem::remove(rig.File());
     rig.Messages.clear();
-    rig.Run("Mask:LoadUser");
-    EXPECT_EQ(rig.Messages.size(), 1u);
+    EXPECT_EQ(rig.Run("Mask:LoadUser"), "ERROR");
+    EXPECT_EQ(rig.Messages, std::vector<std::string>{"ERROR Opening File " + rig.File().string()});
     EXPECT_EQ(rig.State(), before);
 
     // A file that cannot be created: the message names it and nothing is written.
     std::ofstream(rig.Dir / "plain") << "x";
     rig.Run("Mask:MaskFile " + (rig.Dir / "plain" / "mine").string());
     rig.Messages.clear();
-    rig.Run("Mask:SaveUser");
+    EXPECT_EQ(rig.Run("Mask:SaveUser"), "ERROR");
     ASSERT_EQ(rig.Messages.size(), 1u);
     EXPECT_EQ(rig.Messages[0], "Don't create file " + (rig.Dir / "plain" / "mine.pcm").string());
 }

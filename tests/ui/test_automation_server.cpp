@@ -28,7 +28,7 @@ protected:
             reply.assign(bigSize, 'b');
         });
         root.AddGpibStringHandler("Lines", 0, [](std::string_view, bool, std::uint8_t, std::string& reply) {
-            reply = "a\r\nb\nc\r";
+            reply = std::string("a\r\nb\0x\nc\r", 9);
         });
         // A command that opens a nested event loop, as a modal dialog or an instrument switch's waits do.
         root.AddGpibStringHandler("Slow", 0, [](std::string_view, bool, std::uint8_t, std::string& reply) {
@@ -60,9 +60,10 @@ using Lines = std::vector<std::string>;
 TEST_F(AutomationServerTest, EachLineIsOneCommandAnsweredByOneLineInOrder) {
     TRawClient c(port);
     ASSERT_TRUE(c.Connected());
-    // Several lines in one packet, LF and CR LF ends, an empty line, a reply with line breaks inside.
+    // Several lines in one packet, LF and CR LF ends, an empty line, a reply with line breaks and a NUL
+    // inside (no reply carries a NUL).
     ASSERT_TRUE(c.Send("HEADER?\nHEADER OFF\r\nheader?\n\n  \nLINES?\r\nTRIG:SOURCE CH2;SOURCE?\nNOSUCH?\n"));
-    EXPECT_EQ(c.Lines(8), (Lines{"HEADER ON", "", "OFF", "", "ERROR!  Mnemonics is Absent", "a\tb\tc", "CH2", "ERROR"}));
+    EXPECT_EQ(c.Lines(8), (Lines{"HEADER ON", "", "OFF", "", "ERROR!  Mnemonics is Absent", "a\tb x\tc", "CH2", "ERROR"}));
     // A line split over several packets.
     ASSERT_TRUE(c.Send("TRIG:SO"));
     RunLoopFor(20);

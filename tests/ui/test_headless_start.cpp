@@ -4,6 +4,7 @@
 // and a line that names what failed and why.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -103,7 +104,16 @@ TEST(HeadlessStart, EveryOddStartUpAnswersItsBoxesAtOnceAndEitherServesOrEndsWit
              std::ofstream(root / "Language-Vlt.Deu") << "[Common]\r\nLanguage=Deutsch\r\n";
          },
          {"veltrane: English Language File must be Created. -- OK" + noScreen,
-          "veltrane: The start-up failed: Cannot read file \"<root>/Language-Vlt.Eng\": Is a directory. The program ends."},
+          "veltrane: The start-up failed: Cannot open file \"<root>/Language-Vlt.Eng\": not a regular file. The program ends."},
+         1, true},
+        {"a German file and a named pipe in the English file's place: refused at once, never waited on",
+         "Default_Demo",
+         [](const fs::path& root) {
+             ::mkfifo((root / "Language-Vlt.Eng").c_str(), 0600);
+             std::ofstream(root / "Language-Vlt.Deu") << "[Common]\r\nLanguage=Deutsch\r\n";
+         },
+         {"veltrane: English Language File must be Created. -- OK" + noScreen,
+          "veltrane: The start-up failed: Cannot open file \"<root>/Language-Vlt.Eng\": not a regular file. The program ends."},
          1, true},
         {"demo identity values out of their ranges", "Default_Demo",
          [](const fs::path& root) {

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "UiTestSupport.h"
 #include "acq/MainCommands.h"
@@ -106,12 +107,19 @@ TEST_F(MainCommandsWindow, StripCopyPrintAndHints) {
     auto* autoscale = Window->SystemControls().findChild<TRC_MainCommandSwitcher*>("mcsAutoscale");
     EXPECT_EQ(autoscale->toolTip(), "Autoscale as Auto signal");
 
-    // From the console or automation "*Print" prints without asking.
-    Remote("*PRINT");
+    // From the console or automation "*Print" prints without asking; each print that replies success
+    // leaves a file of its own, also five within a second.
+    std::set<std::string> pdfs;
+    for (int n = 0; n < 5; ++n) {
+        EXPECT_EQ(Remote("*PRINT PRINT"), "") << n;
+        pdfs.insert(Ui.LastPdf());
+    }
     EXPECT_TRUE(Dialogs.Asked.empty());
     if (QPrinterInfo::defaultPrinter().isNull()) {
         EXPECT_TRUE(std::filesystem::file_size(Ui.LastPdf()) > 0) << "no printer: a PDF below the data root";
         EXPECT_EQ(std::filesystem::path(Ui.LastPdf()).parent_path(), Temp.Path() / "Prints");
+        EXPECT_EQ(pdfs.size(), 5u);
+        for (const std::string& pdf : pdfs) EXPECT_GT(std::filesystem::file_size(pdf), 0u) << pdf;
     }
 
     // From the strip the user is asked first; No prints nothing.

@@ -3,6 +3,8 @@
 // in the working folder the program was started in, and a save replies once its file is written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QThread>
 
 #include <chrono>
@@ -85,19 +87,28 @@ TEST(ScriptedReplies, AListReplyIsOneLineWithItsEntriesApartAndNamesLandInTheDat
     // ".." may climb inside the data root.
     lands("LIMIT:FILENAME", "../y", (root / "Waveforms" / "y.wfm").string());
 
-    // A name without a base name, or one whose ".." leaves the data root, is refused and the name stays
-    // as it was.
+    // A name without a base name, one whose ".." leaves the data root, or one holding a control
+    // character (a NUL would cut it short) is refused and the name stays as it was; no reply holds a NUL.
     const std::vector<std::string> settings{"SAVE:SETUP:FILENAME", "MASK:MASKFILE", "MASK:FILENAME",
                                             "LIMIT:FILENAME",      "SAVE:DISK:FILENAME", "ACQ:FILENAME"};
+    const std::vector<std::string> refused{"/", ".", "..", "dir/", "dir/..", "../../../dd1", "dir/../../../../dd2",
+                                           std::string("nu\0ll", 5), std::string("end\0", 4), "a\x01" "b",
+                                           "tab\tin", "end\x1b", "del\x7f"};
     for (const std::string& setting : settings) {
         const std::string before = demo.Ask(setting + "?");
-        for (const char* name : {"/", ".", "..", "dir/", "dir/..", "../../../dd1", "dir/../../../../dd2"}) {
+        for (const std::string& name : refused) {
             EXPECT_EQ(demo.Ask(setting + " " + name), "ERROR") << setting << " " << name;
             EXPECT_EQ(demo.Ask(setting + "?"), before) << setting << " " << name;
         }
+        EXPECT_EQ(before.find('\0'), std::string::npos) << setting;
     }
     EXPECT_EQ(demo.Ask("SAVE:SETUP:SAVE"), "");
+    EXPECT_EQ(demo.Ask("MASK:SAVEUSER"), "");
+    demo.Ask("SAVE:DISK:SAVE");  // (whether a record is there yet or not, under the name kept)
     EXPECT_FALSE(fs::exists(root / "Setup Files" / "dir" / ".set"));
+    for (const fs::path& folder : {root / "Setup Files", root / "Masks" / "User", root / "Waveforms" / "Waveform Files"})
+        for (const char* cut : {"nu", "nu.set", "nu.pcm", "nu.wfm", "end", "end.set", "end.pcm", "end.wfm"})
+            EXPECT_FALSE(fs::exists(folder / cut)) << folder / cut;
     EXPECT_TRUE(fs::is_empty(demo.WorkingFolder())) << "nothing lands in the working folder";
     EXPECT_FALSE(fs::exists(root.parent_path() / "dd1.set"));
 }
@@ -180,11 +191,11 @@ TEST(ScriptedReplies, ASaveRepliesOnceWrittenUnderItsNameIntoAFolderMadeForItAnd
     EXPECT_TRUE(fs::exists(limits / "slash.wfm"));
     EXPECT_EQ(demo.Ask("LIMIT:TESTON OFF"), "");
 
-    // A setup naming a database that is missing says so once.
+    // A setup naming a database that is missing says so once, naming it.
     std::ofstream(root / "Setup Files" / "db.set")
         << "NOGPIB:DATABASE " << (root / "Database" / "missing.cgs").string() << "\n";
     ASSERT_EQ(demo.Ask("SAVE:SETUP:FILENAME db"), "");
-    EXPECT_EQ(demo.Ask("SAVE:SETUP:RECALL"), "Database File is Damaged");
+    EXPECT_EQ(demo.Ask("SAVE:SETUP:RECALL"), "ERROR Opening File " + (root / "Database" / "missing.cgs").string());
     EXPECT_EQ(demo.Ask("*RUN?"), "ON") << "every line answered, the program acquires on";
 }
 
@@ -250,7 +261,8 @@ TEST(ScriptedReplies, AFailedLoadRecallOrRunRepliesErrorAndSetupFilesRunEveryLin
     const std::string sound((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(sound.size(), 1000u);
 
-    // A waveform file missing, empty, cut short or of another kind: "ERROR", the cause in the log.
+    // A waveform file missing, empty, cut short or of another kind: "ERROR", the cause in the log,
+    // a missing file told apart from a damaged one.
     const std::vector<std::pair<std::string, std::optional<std::string>>> files{
         {"missing", std::nullopt}, {"empty", ""}, {"truncated", sound.substr(0, sound.size() - 100)},
         {"text", "not a waveform\n"}};
@@ -258,19 +270,50 @@ TEST(ScriptedReplies, AFailedLoadRecallOrRunRepliesErrorAndSetupFilesRunEveryLin
         if (bytes) std::ofstream(waveforms / (name + ".wfm"), std::ios::binary) << *bytes;
         ASSERT_EQ(demo.Ask("SAVE:DISK:FILENAME " + name), "");
         EXPECT_EQ(demo.Ask("SAVE:DISK:LOAD"), "ERROR") << name;
-        const std::string cause = "File \"" + (waveforms / (name + ".wfm")).string() + "\" damaged!";
+        const std::string path = (waveforms / (name + ".wfm")).string();
+        const std::string cause = bytes ? "File \"" + path + "\" damaged!" : "ERROR Opening File " + path + "\n";
         EXPECT_NE(demo.ErrorLog().find(cause), std::string::npos) << name;
     }
     ASSERT_EQ(demo.Ask("SAVE:DISK:FILENAME good"), "");
     EXPECT_EQ(demo.Ask("SAVE:DISK:LOAD"), "");
-    // A database and a setup alike.
-    for (const char* line : {"SAVE:DISK:FILETYPE DB", "SAVE:DISK:FILENAME missing", "SAVE:SETUP:FILENAME missing"})
+
+    // Every load, of a file in every format, refuses a named pipe at once (opening it would wait for a
+    // writer): "ERROR", the cause in the log, and the program answers on.
+    const fs::path user = root / "Masks" / "User";
+    struct TPipeLoad {
+        std::vector<std::string> Lines;  // the last one loads
+        fs::path Pipe;
+    };
+    const std::vector<TPipeLoad> pipes{
+        {{"SAVE:DISK:FILEFORMAT BINARY", "SAVE:DISK:FILENAME fifo", "SAVE:DISK:LOAD"}, waveforms / "fifo.wfm"},
+        {{"SAVE:DISK:FILEFORMAT VERBOSE", "SAVE:DISK:FILENAME fifo", "SAVE:DISK:LOAD"}, waveforms / "fifo.txt"},
+        {{"SAVE:DISK:FILETYPE DB", "SAVE:DISK:FILENAME fifo", "SAVE:DISK:LOAD"}, root / "Database" / "fifo.cgs"},
+        {{"SAVE:SETUP:FILENAME fifo", "SAVE:SETUP:RECALL"}, root / "Setup Files" / "fifo.set"},
+        {{"MASK:MASKFILE fifo", "MASK:LOADUSER"}, user / "fifo.pcm"},
+        {{"SAVE:SETUP:RECLAST"}, root / "Setup Files" / "~SetpPwrOffForDefaultDemo.set"}};
+    fs::create_directories(user);
+    for (const TPipeLoad& load : pipes) {
+        ASSERT_EQ(::mkfifo(load.Pipe.c_str(), 0600), 0) << load.Pipe;
+        for (std::size_t i = 0; i + 1 < load.Lines.size(); ++i) ASSERT_EQ(demo.Ask(load.Lines[i]), "") << load.Lines[i];
+        EXPECT_EQ(demo.Ask(load.Lines.back()), "ERROR") << load.Pipe;
+        EXPECT_NE(demo.ErrorLog().find("ERROR Opening File " + load.Pipe.string() + ": not a regular file"),
+                  std::string::npos)
+            << load.Pipe;
+        fs::remove(load.Pipe);
+    }
+    // A database and a setup missing alike, each named.
+    for (const char* line : {"SAVE:DISK:FILENAME missing", "SAVE:SETUP:FILENAME missing"})
         ASSERT_EQ(demo.Ask(line), "") << line;
     EXPECT_EQ(demo.Ask("SAVE:DISK:LOAD"), "ERROR");
-    EXPECT_NE(demo.ErrorLog().find("Database File is Damaged"), std::string::npos);
+    EXPECT_NE(demo.ErrorLog().find("ERROR Opening File " + (root / "Database" / "missing.cgs").string() + "\n"),
+              std::string::npos);
     EXPECT_EQ(demo.Ask("SAVE:SETUP:RECALL"), "ERROR");
     EXPECT_NE(demo.ErrorLog().find("ERROR Opening File " + (root / "Setup Files" / "missing.set").string()),
               std::string::npos);
+
+    // Without a mask there is no user mask to save: "ERROR", and no file.
+    EXPECT_EQ(demo.Ask("MASK:MASKFILE nomask;:MASK:SAVEUSER"), "ERROR");
+    EXPECT_FALSE(fs::exists(user / "nomask.pcm"));
 
     // A channel switched off is a source that is off; an autoscale with none shown starts nothing.
     for (const char* line : {"SAVE:DISK:FILETYPE WFM", "SAVE:MEMO:ON NONE", "CH2:DISPLAY OFF"})

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <algorithm>
@@ -188,6 +190,18 @@ TEST_F(SystemDialogs, InfoWindowFileAndTheDemoModelOfTheNextRun) {
         EXPECT_TRUE(info.Value("lblTemperature").text().endsWith(QString::fromUtf8("\u00B0C")));
         EXPECT_TRUE(info.ChangeModelButton().isVisible()) << "no instrument is connected";
         test::SaveScreenshot(d, "instrument_info.png");
+        // A named pipe where the last folder is kept is refused at once, never waited on nor written
+        // over: it names no folder, and the info file is saved.
+        const std::filesystem::path dirs = InfoFileDirIni([](const char* name) { return std::getenv(name); });
+        std::filesystem::create_directories(dirs.parent_path());
+        std::filesystem::remove(dirs);
+        ASSERT_EQ(::mkfifo(dirs.c_str(), 0600), 0);
+        Dialogs.SaveAnswers.push_back(TSaveDialogRequest{
+            .Title = {}, .Filter = {}, .FilterIndex = 0, .Name = (Temp / "piped").string(), .Folder = {}});
+        info.SaveInfoFileClick();
+        EXPECT_TRUE(std::filesystem::exists(Temp / "piped.txt"));
+        EXPECT_TRUE(std::filesystem::is_fifo(dirs));
+        std::filesystem::remove(dirs);
         Dialogs.SaveAnswers.push_back(TSaveDialogRequest{
             .Title = {}, .Filter = {}, .FilterIndex = 0, .Name = (Temp / "info").string(), .Folder = {}});
         info.SaveInfoFileClick();
@@ -211,7 +225,7 @@ TEST_F(SystemDialogs, InfoWindowFileAndTheDemoModelOfTheNextRun) {
     std::stringstream text;
     text << std::ifstream(Temp / "info.txt").rdbuf();
     EXPECT_TRUE(text.str().starts_with("\tGENERAL\n")) << text.str();
-    EXPECT_EQ(reads, 4) << "both passes, for each of the two files";
+    EXPECT_EQ(reads, 6) << "both passes, for each of the three files";
     EXPECT_EQ(Dialogs.Asked.back(), "Error: Error Creating File " + (Temp / "none" / "info.txt").string());
     EXPECT_EQ(Dialogs.SaveRequests.front().Title, "Save Info File As");
     EXPECT_EQ(Dialogs.SaveRequests.front().Name, "Veltrane_Info");

@@ -10,6 +10,7 @@
 
 #include "core/DotNumberText.h"
 #include "core/IniFiles.h"
+#include "core/TextFiles.h"
 #include "core/Shell.h"
 #include "link/CommandSenders.h"
 #include "link/InstrumentInfo.h"
@@ -130,7 +131,14 @@ TInfoFileSources TSysInfoFrm::Sources() const {
 
 void TSysInfoFrm::SaveInfoFileClick() {
     const std::filesystem::path ini = InfoFileDirIni(GetEnv);
-    TMemIniFile_Dot dirs(ini);
+    // A file that cannot be read (no regular file, say) names no folder and is not written over.
+    TMemIniFile_Dot dirs;
+    bool dirsRead = true;
+    try {
+        dirs = TMemIniFile_Dot(ini);
+    } catch (const EFileError&) {
+        dirsRead = false;
+    }
     const std::string folder = dirs.ReadString("Global", "InfoFileDir", TempFolderPath(GetEnv).string());
     if (Hooks_.ValuesUnstored && Hooks_.ValuesUnstored() &&
         !Dialogs_.AskOkCancel(this, DialogText(Shell_, "lostWhenSaveInfoFile",
@@ -147,8 +155,10 @@ void TSysInfoFrm::SaveInfoFileClick() {
     btnOK_->setEnabled(false);
     try {
         WriteInfoFile(file, Sources());
-        dirs.WriteString("Global", "InfoFileDir", file.parent_path().string());
-        dirs.UpdateFile();
+        if (dirsRead) {
+            dirs.WriteString("Global", "InfoFileDir", file.parent_path().string());
+            dirs.UpdateFile();
+        }
     } catch (const std::exception&) {
         Dialogs_.ShowError(this, QStringLiteral("Error Creating File ") + QString::fromStdString(file.string()));
     }

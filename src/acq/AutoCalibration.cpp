@@ -180,7 +180,7 @@ bool TAutoCalibration::SecondLine() const {
 }
 
 void TAutoCalibration::Changed() {
-    if (View) View->PartChanged(*this);
+    if (View) View->HeldRunChanged();
 }
 
 void TAutoCalibration::SetResult(int value) { WriteRealSetting(Shell_.CommandTree(), "FLASH:Calibr:AutocalResult", value); }
@@ -318,12 +318,12 @@ void TAutoCalibration::BeginPart(TCalPart part) {
     else StartChannels();
     if (!View) return;  // stepped from outside; its end starts the next part
     if (Aside_) {
-        View->RunAside(*this, part);
+        View->HeldRunAside();
         return;
     }
     // The user's run shows each part in a dialog until it is closed; the idle pass steps the part
     // meanwhile, the dialog only shows it.
-    View->ShowPart(*this, part);
+    View->HeldRunModal();
     NextPart();
 }
 

@@ -56,20 +56,6 @@ enum class TCalState : std::uint8_t {
     WaitClose,    // the part has ended; the user closes its dialog with OK or Cancel
 };
 
-class TAutoCalibration;
-
-// The dialogs of a run: they show it and close its parts, and step nothing.
-class TCalibrationView : public THeldRunView {
-public:
-    // A part starts: show its dialog; a modal one returns once the part has been closed (or the run
-    // has ended: HeldRunEnded).
-    virtual void ShowPart(TAutoCalibration& run, TCalPart part) = 0;
-    // A part a script started nests no loop: the view may show a box that waits for nobody, whose
-    // Cancel ends the part; the next part's box takes its place, HeldRunEnded follows the run's end.
-    virtual void RunAside(TAutoCalibration& run, TCalPart part) { (void)run, (void)part; }
-    // The part changed what it shows.
-    virtual void PartChanged(TAutoCalibration& run) { (void)run; }
-};
 
 class TAutoCalibration : public TFeature, public TAutoCalibrationCalls, public THeldRun {
 public:
@@ -129,7 +115,9 @@ public:
     // The one line question of a part with its reason.
     std::string ConfirmationText(TCalPart part) const;
 
-    TCalibrationView* View = nullptr;
+    // The dialogs of a run, one a part (Part()): a modal one returns once the part has been closed; a
+    // script's part shows aside, the next part's box taking its place.
+    THeldRunView* View = nullptr;
 
 private:
     bool Connected() const;

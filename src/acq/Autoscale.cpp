@@ -143,7 +143,7 @@ void TAutoScale::Single() {
 
 void TAutoScale::SetProgress(int position) {
     Progress_ = position;
-    if (View) View->ProgressChanged(position);
+    if (View) View->HeldRunChanged();
 }
 
 void TAutoScale::UseInternalClock(bool on) {
@@ -201,12 +201,12 @@ bool TAutoScale::StartAutoScale(int kind) {
     }
     PrepareAutoScale();
     if (Remote_) {
-        if (View) View->RunAside(*this);
+        if (View) View->HeldRunAside();
         return true;
     }
     if (View) {
         Modal_ = true;
-        View->RunModal(*this);
+        View->HeldRunModal();
         Modal_ = false;
         Finish(Result_ == 1 ? 1 : 2);
     }
@@ -469,8 +469,7 @@ void TAutoScale::CloseAutoScale(int result) {
     Closing_ = true;
     Result_ = result;
     Shell_.Analysis().UpdateHistControls();
-    // The dialog goes first; everything is put back now, not once its loop has returned.
-    if (View && Modal_) View->EndRun(result);
+    // Everything is put back now, not once a modal dialog's loop has returned; its end closes the dialog.
     Finish(result);
 }
 

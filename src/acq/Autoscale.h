@@ -50,20 +50,6 @@ struct TFoundSettings {
 };
 TFoundSettings AutoScaleFoundSettings(int mask, double lo, double hi, double period, double edge);
 
-class TAutoScale;
-
-// The progress dialog: modal while a run the user started goes on. It shows progress and offers Cancel;
-// the program steps the run either way.
-class TAutoScaleView : public THeldRunView {
-public:
-    // Shows the dialog modally; returns once EndRun was called.
-    virtual void RunModal(TAutoScale& run) = 0;
-    virtual void EndRun(int result) = 0;
-    // A run a script started nests no loop: the view may show a progress box that waits for nobody;
-    // HeldRunEnded follows the run's end.
-    virtual void RunAside(TAutoScale& run) { (void)run; }
-    virtual void ProgressChanged(int position) { (void)position; }
-};
 
 // The trial of one trigger level, as the trigger runs it (stepped, or answered at once).
 class TTrigLevelTrials {
@@ -111,7 +97,8 @@ public:
     double SearchTimeScale() const { return SearchScale_; }
     const THistParams& GlobalParams() const { return Global_; }
 
-    TAutoScaleView* View = nullptr;
+    // The progress dialog: modal while a run the user started goes on.
+    THeldRunView* View = nullptr;
     // The undo of the main commands (keeps the timebase delays); none: a plain undo.
     TMainCommandSteps* Steps = nullptr;
     // Stands in for the trigger's trials (tests).

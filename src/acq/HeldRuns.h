@@ -39,11 +39,19 @@ enum class THeldRunEnd : std::uint8_t {
 };
 const char* HeldRunEndName(THeldRunEnd why);
 
-// The dialog of a run: told when the run has ended, however it ended.
+// The dialog of a run: it shows the run and offers Cancel; it steps nothing.
 class THeldRunView {
 public:
     virtual ~THeldRunView() = default;
-    // An aside box goes; a modal dialog's loop ends.
+    // The user's run: the dialog shows modally and returns once the run has ended (or, for a run in
+    // parts, the part).
+    virtual void HeldRunModal() {}
+    // A run a script or the program started nests no loop: a box that waits for nobody, whose Cancel
+    // ends the run.
+    virtual void HeldRunAside() {}
+    // The run changed what it shows (its progress, a value, a part begun).
+    virtual void HeldRunChanged() {}
+    // The run has ended, however it ended: an aside box goes, a modal dialog's loop ends.
     virtual void HeldRunEnded() {}
 };
 

@@ -39,7 +39,7 @@ std::string Eng(double v) { return FloatToEngStr(ExponentMode, 4, false, false, 
 }  // namespace
 
 void TOEConvCalibration::Changed() {
-    if (View) View->Changed(*this);
+    if (View) View->HeldRunChanged();
 }
 
 void TOEConvCalibration::Break() {
@@ -118,13 +118,13 @@ void TOEConvCalibration::Start(bool gain, bool fromControl) {
     }
     if (Aside_) {
         // Stepped by the acquisitions as they come; every other client is served meanwhile.
-        if (View) View->RunAside(*this);
+        if (View) View->HeldRunAside();
         return;
     }
     if (View) {
         Modal_ = true;
         CloseOk_ = false;
-        View->ShowModal(*this);
+        View->HeldRunModal();
         Modal_ = false;
         Finish(CloseOk_);
     }
@@ -279,11 +279,8 @@ void TOEConvCalibration::Complete(bool ok) {
 
 void TOEConvCalibration::Close(bool ok) {
     if (Step_ == ocsIdle) return;
-    // The dialog goes first; everything is put back now, not once its loop has returned.
-    if (Modal_) {
-        CloseOk_ = ok;
-        if (View) View->EndModal();
-    }
+    // Everything is put back now, not once a modal dialog's loop has returned; its end closes the dialog.
+    if (Modal_) CloseOk_ = ok;
     Finish(ok);
 }
 

@@ -27,17 +27,6 @@ enum TOECalStep : int {
     ocsCancelled = 5,
 };
 
-class TOEConvCalibrationView : public THeldRunView {
-public:
-    // Shows the dialog modally; returns once the run called EndModal.
-    virtual void ShowModal(TOEConvCalibration& run) = 0;
-    virtual void EndModal() = 0;
-    // A script's run: a box that waits for nobody, whose Cancel ends the run; HeldRunEnded follows
-    // the run's end.
-    virtual void RunAside(TOEConvCalibration& run) { (void)run; }
-    // The run changed what it shows.
-    virtual void Changed(TOEConvCalibration& run) { (void)run; }
-};
 
 class TOEConvCalibration : public THeldRun {
 public:
@@ -84,7 +73,8 @@ public:
     double MeasuredZeroPower() const { return ZeroPower_; }
     bool Running() const { return Step_ != ocsIdle; }
 
-    TOEConvCalibrationView* View = nullptr;
+    // The run's dialog: modal for the user's run, a box aside for a script's.
+    THeldRunView* View = nullptr;
 
 private:
     void Prepare();

@@ -79,7 +79,7 @@ const TSignalObj& TPatternSearch::Record() const { return Shell_.Records()->Reco
 
 void TPatternSearch::SetProgress(int position) {
     Progress_ = position;
-    if (View) View->ProgressChanged(position);
+    if (View) View->HeldRunChanged();
 }
 
 // The list's entries and the two level steps share the first 60 % of the bar.
@@ -114,11 +114,11 @@ void TPatternSearch::FindPatternTrigger(double rate) {
     Run("*Run");
     if (!View) return;
     if (!ByUser_) {
-        View->RunAside(*this);
+        View->HeldRunAside();
         return;
     }
     Modal_ = true;
-    View->RunModal(*this);
+    View->HeldRunModal();
     Modal_ = false;
     if (!Ended_) {
         // Closed without an end of its own (the window's close box): as Cancel.
@@ -323,8 +323,7 @@ void TPatternSearch::AbortHeldRun(THeldRunEnd) {
 void TPatternSearch::End(int step) {
     Step_ = step;
     Ended_ = true;
-    // The dialog goes first; everything is put back now, not once its loop has returned.
-    if (View && Modal_) View->EndRun(step == StepFound);
+    // Everything is put back now, not once a modal dialog's loop has returned; its end closes the dialog.
     Finish();
 }
 

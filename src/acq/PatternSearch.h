@@ -24,17 +24,6 @@ class TTrigger;
 
 class TPatternSearch;
 
-// The search's dialog: modal while a search the user started runs; without one (tests) the search is
-// stepped from outside and ends by itself.
-class TPatternSearchView : public THeldRunView {
-public:
-    virtual void RunModal(TPatternSearch& search) = 0;
-    virtual void EndRun(bool success) = 0;
-    // A search a script or the program started nests no loop: the view may show a progress box that
-    // waits for nobody; HeldRunEnded follows the search's end.
-    virtual void RunAside(TPatternSearch& search) { (void)search; }
-    virtual void ProgressChanged(int position) { (void)position; }
-};
 
 // The transitions of a record between its high (above u) and low (below l) runs; middle points end
 // no run.
@@ -82,7 +71,9 @@ public:
     // The channel the last search kept (0 Ch1, 1 Ch2), or -1 when none ran since start.
     int SearchedSource() const { return Searched_ ? Source_ : -1; }
 
-    TPatternSearchView* View = nullptr;
+    // The search's dialog: modal while a search the user started runs; without one (tests) the search
+    // is stepped from outside and ends by itself.
+    THeldRunView* View = nullptr;
     // The undo of the main commands (keeps the timebase delays); none: a plain undo.
     TMainCommandSteps* Steps = nullptr;
     // The low-jitter reference capture, stepped by the same hook.

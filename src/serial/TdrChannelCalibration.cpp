@@ -131,7 +131,7 @@ TTdrChannelCalibration::~TTdrChannelCalibration() = default;
 std::string TTdrChannelCalibration::BaselineCaption() const { return TdrMode_ ? "Baseline:" : "Initial Voltage:"; }
 
 void TTdrChannelCalibration::Changed() {
-    if (View) View->Changed(*this);
+    if (View) View->HeldRunChanged();
 }
 
 void TTdrChannelCalibration::Setting(const std::string& header, const std::string& value) {
@@ -222,7 +222,7 @@ bool TTdrChannelCalibration::Start(int channel, bool byUser, bool byRemote) {
     ByRemote_ = byRemote;
     Question_.reset();
     Open_ = true;
-    if (View) View->Opened(*this);
+    if (View) View->HeldRunAside();
     Prepare();
     Collecting_ = true;
     Request();
@@ -426,7 +426,6 @@ void TTdrChannelCalibration::Close(bool ok) {
     if (TInstrumentLink* link = Shell_.Link()) link->BreakAcquisition(false);
     Shell_.RunOn = RunOn_;
     Shell_.SingleOn = SingleOn_;
-    if (View) View->Closed(*this);
     // The outcome to whoever waits for it: the command's reply, else a run by itself says it as a hint
     // and a log line.
     THeldRuns& runs = HeldRunsOf(Shell_);

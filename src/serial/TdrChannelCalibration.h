@@ -51,14 +51,6 @@ TTdrCalibrationResult ComputeTdrCalibration(const TSignalObj& average, double ze
 // The TDT values; with inverted the average is negated in place first.
 TTdrCalibrationResult ComputeTdtCalibration(TSignalObj& average, bool inverted);
 
-// The run's dialog: shown without holding the caller, refreshed on each change, gone at the end.
-class TTdrChannelCalibrationView {
-public:
-    virtual ~TTdrChannelCalibrationView() = default;
-    virtual void Opened(TTdrChannelCalibration& run) = 0;
-    virtual void Changed(TTdrChannelCalibration& run) { (void)run; }
-    virtual void Closed(TTdrChannelCalibration& run) = 0;
-};
 
 class TTdrChannelCalibration : public THeldRun {
 public:
@@ -78,6 +70,7 @@ public:
     void AbortHeldRun(THeldRunEnd why) override;
     // Not while the question between the phases or the result waits for the user.
     bool AwaitsAcquisitions() const override { return Collecting_; }
+    THeldRunView* HeldRunView() const override { return View; }
     // One step on the latest acquisition (the cycle row).
     void TdrChannelCalibrationStep();
     // OK (kept only after a success) or Cancel.
@@ -114,7 +107,8 @@ public:
     const std::string& RefPlaneText() const { return RefPlaneText_; }
     bool OkEnabled() const { return Succeeded_; }
 
-    TTdrChannelCalibrationView* View = nullptr;
+    // The run's dialog: shown aside without holding the caller, whoever started the run.
+    THeldRunView* View = nullptr;
 
 private:
     void Prepare();

@@ -59,7 +59,8 @@ void TAutoScaleFeature::Present(TAutoScalFrm& form, TAutoScale& run) {
     form.move(KeptInReach(*Window_, corner + QPoint(run.DialogOffsetX, run.DialogOffsetY), form.size()));
 }
 
-void TAutoScaleFeature::RunModal(TAutoScale& run) {
+void TAutoScaleFeature::HeldRunModal() {
+    TAutoScale& run = Run_;
     TAutoScalFrm form(Window_, run);
     Form_ = &form;
     const QPoint corner = ButtonCorner(Window_);
@@ -73,19 +74,21 @@ void TAutoScaleFeature::RunModal(TAutoScale& run) {
     if (Window_) Window_->setFocus();
 }
 
-void TAutoScaleFeature::EndRun(int result) {
-    if (Form_) Form_->done(result);
+void TAutoScaleFeature::HeldRunEnded() {
+    Aside_.Ended();
+    if (Form_) Form_->done(Run_.Result());
 }
 
-void TAutoScaleFeature::ProgressChanged(int position) {
-    if (Form_) Form_->SetProgress(position);
-    if (Aside_.Box()) Aside_.Box()->SetProgress(position);
+void TAutoScaleFeature::HeldRunChanged() {
+    if (Form_) Form_->SetProgress(Run_.Progress());
+    if (Aside_.Box()) Aside_.Box()->SetProgress(Run_.Progress());
 }
 
 // The program steps the run; the form, made only where someone sees it, shows its progress, and its
 // Cancel or close box ends the run.
-void TAutoScaleFeature::RunAside(TAutoScale& run) {
+void TAutoScaleFeature::HeldRunAside() {
     if (NoVisibleScreen()) return;
+    TAutoScale& run = Run_;
     auto* form = new TAutoScalFrm(Window_, run);
     Present(*form, run);
     Aside_.Show(form, [&run] { run.CloseAutoScale(2); });

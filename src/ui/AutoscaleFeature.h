@@ -11,7 +11,7 @@ class QWidget;
 
 namespace vt {
 
-class TAutoScaleFeature : public TUiFeature, public TAutoScaleView {
+class TAutoScaleFeature : public TUiFeature, public THeldRunView {
 public:
     explicit TAutoScaleFeature(TAutoScale& run);
     ~TAutoScaleFeature() override;
@@ -20,11 +20,10 @@ public:
     void WindowCreated(TMorda_fr& window, TSideMenus& menus, TKitContext& kit) override;
     void WindowGone() override;
 
-    void RunModal(TAutoScale& run) override;
-    void EndRun(int result) override;
-    void ProgressChanged(int position) override;
-    void RunAside(TAutoScale& run) override;
-    void HeldRunEnded() override { Aside_.Ended(); }
+    void HeldRunModal() override;
+    void HeldRunAside() override;
+    void HeldRunChanged() override;
+    void HeldRunEnded() override;
 
     TAutoScalFrm* Form() const { return Form_; }
 

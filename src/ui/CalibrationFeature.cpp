@@ -37,8 +37,10 @@ void TCalibrationFeature::WindowGone() {
     Values_.FlashChange().AdjustMenuShown = {};
 }
 
-void TCalibrationFeature::ShowPart(TAutoCalibration& run, TCalPart part) {
-    // The idle pass steps the part meanwhile; its changes reach the dialog through PartChanged.
+void TCalibrationFeature::HeldRunModal() {
+    TAutoCalibration& run = Run_;
+    const TCalPart part = run.Part();
+    // The idle pass steps the part meanwhile; its changes reach the dialog through HeldRunChanged.
     const auto show = [this](TCalibrationRunDialog& dialog) {
         Modal_ = &dialog;
         dialog.exec();
@@ -55,7 +57,9 @@ void TCalibrationFeature::ShowPart(TAutoCalibration& run, TCalPart part) {
     if (run.State() != TCalState::Idle) run.ClosePart(false);
 }
 
-void TCalibrationFeature::RunAside(TAutoCalibration& run, TCalPart part) {
+void TCalibrationFeature::HeldRunAside() {
+    TAutoCalibration& run = Run_;
+    const TCalPart part = run.Part();
     TCalibrationRunDialog* dialog = nullptr;
     if (part == TCalPart::Timebase) dialog = new TAutocalTBF(Window_, run);
     else dialog = new TAutocalChannelsF(Window_, run);
@@ -70,7 +74,7 @@ void TCalibrationFeature::HeldRunEnded() {
     if (Modal_) Modal_->reject();
 }
 
-void TCalibrationFeature::PartChanged(TAutoCalibration&) {
+void TCalibrationFeature::HeldRunChanged() {
     if (Modal_) Modal_->Follow();
     if (Aside_.Box()) Aside_.Box()->Follow();
 }

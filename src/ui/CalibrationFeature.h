@@ -16,7 +16,7 @@ class TCalibrAdjust;
 class TCalibrationRunDialog;
 class TShell;
 
-class TCalibrationFeature : public TUiFeature, public TCalibrationView {
+class TCalibrationFeature : public TUiFeature, public THeldRunView {
 public:
     TCalibrationFeature(TShell& shell, TCalibrAdjust& values, TAutoCalibration& run)
         : Shell_(shell), Values_(values), Run_(run) {}
@@ -26,13 +26,13 @@ public:
     void WindowCreated(TMorda_fr& window, TSideMenus& menus, TKitContext& kit) override;
     void WindowGone() override;
 
-    // A part's dialog, modal until the part has been closed.
-    void ShowPart(TAutoCalibration& run, TCalPart part) override;
-    void RunAside(TAutoCalibration& run, TCalPart part) override;
+    // The part's dialog, modal until the part has been closed.
+    void HeldRunModal() override;
+    void HeldRunAside() override;
     // The run has ended, perhaps from outside while a part's dialog is open: every dialog of it goes.
     void HeldRunEnded() override;
     // The shown part's dialog follows the run.
-    void PartChanged(TAutoCalibration& run) override;
+    void HeldRunChanged() override;
     // The schedule dialog, with the due check's timer stopped meanwhile.
     void ShowCalibrationStatus();
 

@@ -7,8 +7,8 @@ namespace vt {
 
 void TPatternSearchFeature::WindowCreated(TMorda_fr& window, TSideMenus&, TKitContext&) { Window_ = &window; }
 
-void TPatternSearchFeature::RunModal(TPatternSearch& search) {
-    TfrmFindPatternTrig form(Window_, search);
+void TPatternSearchFeature::HeldRunModal() {
+    TfrmFindPatternTrig form(Window_, Search_);
     Form_ = &form;
     const QPoint corner = Window_ ? Window_->mapToGlobal(QPoint(0, 0)) : QPoint();
     form.move(corner + QPoint(229, 49));
@@ -17,18 +17,20 @@ void TPatternSearchFeature::RunModal(TPatternSearch& search) {
     if (Window_) Window_->setFocus();
 }
 
-void TPatternSearchFeature::EndRun(bool success) {
-    if (Form_) Form_->done(success ? QDialog::Accepted : QDialog::Rejected);
+void TPatternSearchFeature::HeldRunEnded() {
+    Aside_.Ended();
+    if (Form_) Form_->done(Search_.Step() == TPatternSearch::StepFound ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TPatternSearchFeature::ProgressChanged(int position) {
-    if (Form_) Form_->SetProgress(position);
-    if (Aside_.Box()) Aside_.Box()->SetProgress(position);
+void TPatternSearchFeature::HeldRunChanged() {
+    if (Form_) Form_->SetProgress(Search_.Progress());
+    if (Aside_.Box()) Aside_.Box()->SetProgress(Search_.Progress());
 }
 
 // Its Cancel or close box ends the search.
-void TPatternSearchFeature::RunAside(TPatternSearch& search) {
+void TPatternSearchFeature::HeldRunAside() {
     if (NoVisibleScreen()) return;
+    TPatternSearch& search = Search_;
     auto* form = new TfrmFindPatternTrig(Window_, search);
     const QPoint corner = Window_ ? Window_->mapToGlobal(QPoint(0, 0)) : QPoint();
     form->move(corner + QPoint(229, 49));

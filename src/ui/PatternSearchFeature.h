@@ -9,20 +9,20 @@
 
 namespace vt {
 
-class TPatternSearchFeature : public TUiFeature, public TPatternSearchView {
+class TPatternSearchFeature : public TUiFeature, public THeldRunView {
 public:
-    explicit TPatternSearchFeature(TPatternSearch& search) { search.View = this; }
+    explicit TPatternSearchFeature(TPatternSearch& search) : Search_(search) { search.View = this; }
 
     void WindowCreated(TMorda_fr& window, TSideMenus& menus, TKitContext& kit) override;
     void WindowGone() override { Window_ = nullptr; }
 
-    void RunModal(TPatternSearch& search) override;
-    void EndRun(bool success) override;
-    void ProgressChanged(int position) override;
-    void RunAside(TPatternSearch& search) override;
-    void HeldRunEnded() override { Aside_.Ended(); }
+    void HeldRunModal() override;
+    void HeldRunAside() override;
+    void HeldRunChanged() override;
+    void HeldRunEnded() override;
 
 private:
+    TPatternSearch& Search_;
     QPointer<QWidget> Window_;
     QPointer<TfrmFindPatternTrig> Form_;
     // The progress box of a search nobody waits on: made only where someone sees it.

@@ -34,17 +34,19 @@ void TTdrChannelCalibrationFeature::WindowGone() {
     Window_ = nullptr;
 }
 
-void TTdrChannelCalibrationFeature::Opened(TTdrChannelCalibration& run) {
+void TTdrChannelCalibrationFeature::HeldRunAside() {
+    TTdrChannelCalibration* run = Run();
+    if (!run) return;
     delete Dialog_.data();
-    Dialog_ = new TfrmTDR_CalibrChannel(Window_, run);
+    Dialog_ = new TfrmTDR_CalibrChannel(Window_, *run);
     Dialog_->show();
 }
 
-void TTdrChannelCalibrationFeature::Changed(TTdrChannelCalibration&) {
+void TTdrChannelCalibrationFeature::HeldRunChanged() {
     if (auto* dialog = static_cast<TfrmTDR_CalibrChannel*>(Dialog_.data())) dialog->Refresh();
 }
 
-void TTdrChannelCalibrationFeature::Closed(TTdrChannelCalibration&) {
+void TTdrChannelCalibrationFeature::HeldRunEnded() {
     // Called from the dialog's own buttons: it goes once their signal has returned.
     DismissLater(Dialog_);
 }

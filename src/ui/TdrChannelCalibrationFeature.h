@@ -12,7 +12,7 @@ namespace vt {
 
 class TShell;
 
-class TTdrChannelCalibrationFeature : public TUiFeature, public TTdrChannelCalibrationView {
+class TTdrChannelCalibrationFeature : public TUiFeature, public THeldRunView {
 public:
     explicit TTdrChannelCalibrationFeature(TShell& shell);
     ~TTdrChannelCalibrationFeature() override;
@@ -20,9 +20,9 @@ public:
     void WindowCreated(TMorda_fr& window, TSideMenus& menus, TKitContext& kit) override;
     void WindowGone() override;
 
-    void Opened(TTdrChannelCalibration& run) override;
-    void Changed(TTdrChannelCalibration& run) override;
-    void Closed(TTdrChannelCalibration& run) override;
+    void HeldRunAside() override;
+    void HeldRunChanged() override;
+    void HeldRunEnded() override;
 
 private:
     TTdrChannelCalibration* Run() const;

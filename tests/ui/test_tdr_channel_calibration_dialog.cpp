@@ -44,15 +44,14 @@ std::vector<std::string> CutTexts(const QWidget& root) {
     return cut;
 }
 
-class Refresher : public TTdrChannelCalibrationView {
+class Refresher : public THeldRunView {
 public:
     TfrmTDR_CalibrChannel* Dialog = nullptr;
     bool Ended = false;
-    void Opened(TTdrChannelCalibration&) override {}
-    void Changed(TTdrChannelCalibration&) override {
+    void HeldRunChanged() override {
         if (Dialog) Dialog->Refresh();
     }
-    void Closed(TTdrChannelCalibration&) override { Ended = true; }
+    void HeldRunEnded() override { Ended = true; }
 };
 
 TEST(TdrChannelCalibrationDialog, ShowsProgressThenValuesOrTheFailureAndEveryTextFits) {

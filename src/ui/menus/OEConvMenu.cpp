@@ -154,26 +154,25 @@ void TOEConvMenuFeature::WindowGone() {
     if (Converter_.Calibration().View == this) Converter_.Calibration().View = nullptr;
 }
 
-void TOEConvMenuFeature::ShowModal(TOEConvCalibration& run) {
-    TfrmCalibrOEConverter dialog(Window_, Shell_, run);
+void TOEConvMenuFeature::HeldRunModal() {
+    TfrmCalibrOEConverter dialog(Window_, Shell_, Converter_.Calibration());
     Dialog_ = &dialog;
     // The dialog's event loop keeps the idle steps, so the acquisitions and this run go on.
     dialog.exec();
     Dialog_ = nullptr;
 }
 
-void TOEConvMenuFeature::RunAside(TOEConvCalibration& run) {
+void TOEConvMenuFeature::HeldRunAside() {
     // Its Cancel, Escape and close box end the run (the dialog's own reject).
-    Aside_.Show(new TfrmCalibrOEConverter(Window_, Shell_, run));
+    Aside_.Show(new TfrmCalibrOEConverter(Window_, Shell_, Converter_.Calibration()));
 }
 
-void TOEConvMenuFeature::HeldRunEnded() { Aside_.Ended(); }
-
-void TOEConvMenuFeature::EndModal() {
+void TOEConvMenuFeature::HeldRunEnded() {
+    Aside_.Ended();
     if (Dialog_) Dialog_->done(QDialog::Accepted);
 }
 
-void TOEConvMenuFeature::Changed(TOEConvCalibration&) {
+void TOEConvMenuFeature::HeldRunChanged() {
     if (Dialog_) Dialog_->Refresh();
     if (Aside_.Box()) Aside_.Box()->Refresh();
 }

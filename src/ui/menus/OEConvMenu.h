@@ -46,7 +46,7 @@ private:
 };
 
 // The converter with its face: settings, side menu (kind 1) and the calibration dialog.
-class TOEConvMenuFeature : public TUiFeature, public TOEConvCalibrationView {
+class TOEConvMenuFeature : public TUiFeature, public THeldRunView {
 public:
     TOEConvMenuFeature(TShell& shell, TCalibrAdjust* calibration);
     ~TOEConvMenuFeature() override;
@@ -56,11 +56,10 @@ public:
     void WindowCreated(TMorda_fr& window, TSideMenus& menus, TKitContext& kit) override;
     void WindowGone() override;
 
-    void ShowModal(TOEConvCalibration& run) override;
-    void EndModal() override;
-    void RunAside(TOEConvCalibration& run) override;
+    void HeldRunModal() override;
+    void HeldRunAside() override;
+    void HeldRunChanged() override;
     void HeldRunEnded() override;
-    void Changed(TOEConvCalibration& run) override;
 
     TOEConv& Converter() { return Converter_; }
 

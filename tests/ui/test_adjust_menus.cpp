@@ -217,6 +217,9 @@ TEST(AdjustMenus, APowerOnTimebaseResultStaysUntilTheUserClosesIt) {
     TMenusShell t(8, false);
     t.Auto.View = &t.Feature;
     t.User->Ok = true;
+    // The user answers each window at their own pace: the run's stall time does not pass meanwhile.
+    TFakeLinkClock stallClock;
+    HeldRunsOf(t.Shell).Clock = &stallClock;
     t.Shell.ExecuteCommandString("Util:CalibrWhen PowerOn");
     t.Shell.ExecuteCommandString("FLASH:Calibr:CoarseTB 4e-9");
     int ticksWithResult = 0;

@@ -102,12 +102,27 @@ int ShownValueWidth(const TRC_RightMenuPanel& strip, const char* name, const QFo
 // width; where the values shown do not fit side by side, the timebase's and trigger's columns go below
 // the channels' and the two bands share the room alike. Only a strip too narrow even for that narrows
 // the fields alike below their values.
+// The widths depend on the font alone, while the strip is placed again for every value it shows: they
+// are measured once per font.
+const TFieldWidths& WidestFieldWidths(const QFont& font) {
+    static QFont measured;
+    static TFieldWidths widest{};
+    static bool valid = false;
+    if (valid && measured == font && measured.resolveMask() == font.resolveMask()) return widest;
+    const QFontMetrics metrics(font);
+    widest = {EditWidthFor(metrics, ChannelScaleTexts), EditWidthFor(metrics, ChannelOffsetTexts),
+              EditWidthFor(metrics, HorizontalScaleTexts), EditWidthFor(metrics, DelayTexts),
+              EditWidthFor(metrics, LevelTexts),
+              std::max(TriggerWidth, EditWidthFor(metrics, TriggerTexts) - EditFrame + ListFrame)};
+    measured = font;
+    valid = true;
+    return widest;
+}
+
 TStripPlaces StripPlaces(const TRC_RightMenuPanel& strip, int stripWidth) {
-    const QFontMetrics metrics(ValueFont());
-    const TFieldWidths widest = {EditWidthFor(metrics, ChannelScaleTexts), EditWidthFor(metrics, ChannelOffsetTexts),
-                                 EditWidthFor(metrics, HorizontalScaleTexts), EditWidthFor(metrics, DelayTexts),
-                                 EditWidthFor(metrics, LevelTexts),
-                                 std::max(TriggerWidth, EditWidthFor(metrics, TriggerTexts) - EditFrame + ListFrame)};
+    const QFont font = ValueFont();
+    const QFontMetrics metrics(font);
+    const TFieldWidths widest = WidestFieldWidths(font);
     if (PlacesFor(widest, false).Right() <= stripWidth) return PlacesFor(widest, false);
     auto shown = [&](const char* first, const char* second) {
         return std::max({NarrowestEdit, ShownValueWidth(strip, first, metrics), ShownValueWidth(strip, second, metrics)});

@@ -499,6 +499,10 @@ void TSignalScreen::SettlePixels() {
                     rowStart += rows * width;
                     y += static_cast<int>(rows);
                 }
+                // The word and the pixel have mostly left the cache since they changed: asked for
+                // now, they arrive while the rest of the row is listed.
+                __builtin_prefetch(Words_.data() + i);
+                __builtin_prefetch(canvas.Row(y) + (i - rowStart), 1);
                 columns[count++] = static_cast<std::uint16_t>(i - rowStart);
             }
         }

@@ -58,6 +58,10 @@ QRect DeviceSpan(const QRect& logical, double scale) {
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
+QRect RepaintSpan(const QRect& changed, double scale) {
+    return ScalesByArea(scale) ? changed.adjusted(-1, -1, 1, 1) : changed;
+}
+
 QImage ScaledByArea(const QImage& image, QPoint place, double scale, const QRect& device) {
     QImage out(device.size(), QImage::Format_RGB32);
     if (device.isEmpty() || image.isNull()) return out;
@@ -100,6 +104,12 @@ void DrawImagePart(QPainter& painter, const QImage& image, const QRect& place, c
     QImage shown = ScaledByArea(image, place.topLeft() + origin, scale, device);
     shown.setDevicePixelRatio(scale);
     painter.drawImage(QPointF(device.left() / scale - origin.x(), device.top() / scale - origin.y()), shown);
+}
+
+void DrawImageRegion(QPainter& painter, const QImage& image, const QRect& place, const QRegion& region, double scale,
+                     QPoint origin) {
+    if (image.isNull() || !region.intersects(place)) return;
+    for (const QRect& area : region) DrawImagePart(painter, image, place, area, scale, origin);
 }
 
 }  // namespace vt

@@ -5,6 +5,7 @@
 // line twice as wide. The bitmaps themselves keep their size: only what the window shows is scaled.
 #include <QImage>
 #include <QRect>
+#include <QRegion>
 
 class QPainter;
 
@@ -17,6 +18,11 @@ bool ScalesByArea(double scale);
 // rectangles share no device pixel and leave none between them.
 QRect DeviceSpan(const QRect& logical, double scale);
 
+// The widget's pixels to repaint for a changed logical rectangle. By area, a device pixel at the
+// rectangle's edge also shows the pixel beyond, and the toolkit's clip of a repainted rectangle may
+// leave out a device pixel its edge covers only in part: the rectangle grows by a pixel each way.
+QRect RepaintSpan(const QRect& changed, double scale);
+
 // The device pixels `device` (window device pixels, inside DeviceSpan of the image's place) of the
 // image standing at `place` (logical pixels), as an RGB32 image of device's size.
 QImage ScaledByArea(const QImage& image, QPoint place, double scale, const QRect& device);
@@ -26,5 +32,8 @@ QImage ScaledByArea(const QImage& image, QPoint place, double scale, const QRect
 // origin: the widget's place in its window, where device pixels are counted from.
 void DrawImagePart(QPainter& painter, const QImage& image, const QRect& place, const QRect& area, double scale,
                    QPoint origin);
+// The same for each rectangle of a region (a paint event's), not for the rectangle around them all.
+void DrawImageRegion(QPainter& painter, const QImage& image, const QRect& place, const QRegion& region, double scale,
+                     QPoint origin);
 
 }  // namespace vt

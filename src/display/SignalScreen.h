@@ -172,6 +172,8 @@ private:
     // A redraw's colours of the slots it colours by row, one row of the screen's width per slot.
     std::vector<TColor> RowColours_;
     std::vector<std::uint16_t> RowColumns_;
+    // The waiting columns of the row being composed.
+    std::vector<std::uint16_t> SettleColumns_;
     mutable std::uint64_t Compositions_ = 0;
 };
 

@@ -38,8 +38,12 @@ TDisplayPanelWidget::~TDisplayPanelWidget() {
     if (Services_) Services_->ViewGone();
 }
 
-void TDisplayPanelWidget::Remember(const TScanLinesScreen& screen) {
-    if (std::find(Surfaces_.begin(), Surfaces_.end(), &screen) == Surfaces_.end()) Surfaces_.push_back(&screen);
+std::size_t TDisplayPanelWidget::Remember(const TScanLinesScreen& screen) {
+    const auto it = std::find(Surfaces_.begin(), Surfaces_.end(), &screen);
+    if (it != Surfaces_.end()) return static_cast<std::size_t>(it - Surfaces_.begin());
+    Surfaces_.push_back(&screen);
+    Places_.push_back(PlaceOf(screen));
+    return Surfaces_.size() - 1;
 }
 
 void TDisplayPanelWidget::CopyToWindow(const TScanLinesScreen& screen, const TPixelRect& rect) {
@@ -49,8 +53,11 @@ void TDisplayPanelWidget::CopyToWindow(const TScanLinesScreen& screen, const TPi
 }
 
 void TDisplayPanelWidget::PlaceChanged(const TScanLinesScreen& screen) {
-    Remember(screen);
-    update();
+    // Where the screen was and where it is now; nothing else moved.
+    QRect& place = Places_[Remember(screen)];
+    const double scale = devicePixelRatioF();
+    update(QRegion(RepaintSpan(place, scale)) + RepaintSpan(PlaceOf(screen), scale));
+    place = PlaceOf(screen);
 }
 
 void TDisplayPanelWidget::ScreenGone(const TScanLinesScreen& screen) {
@@ -58,7 +65,8 @@ void TDisplayPanelWidget::ScreenGone(const TScanLinesScreen& screen) {
     std::erase_if(Mice_, [&screen](const TMouseOfScreen& m) { return m.Screen == &screen; });
     const auto it = std::find(Surfaces_.begin(), Surfaces_.end(), &screen);
     if (it == Surfaces_.end()) return;
-    update(PlaceOf(screen));
+    update(RepaintSpan(PlaceOf(screen), devicePixelRatioF()));
+    Places_.erase(Places_.begin() + (it - Surfaces_.begin()));
     Surfaces_.erase(it);
 }
 
@@ -78,14 +86,18 @@ void TDisplayPanelWidget::PanelGone() {
     Mice_.clear();
     Services_ = nullptr;
     Surfaces_.clear();
+    Places_.clear();
 }
 
 void TDisplayPanelWidget::paintEvent(QPaintEvent* event) {
     ++PaintEvents_;
     QPainter painter(this);
+    // Only the region's rectangles: the rectangle around a change in the top strip and one in the
+    // bottom strip would hold every screen between them.
+    const QRegion& region = event->region();
     // The screens' images are opaque: the background only where none lies, drawn first, so that a
     // device pixel a screen's edge shares with it at a fractional scale shows the screen.
-    QRegion background = event->region();
+    QRegion background = region;
     for (const TScanLinesScreen* s : Surfaces_)
         if (s->Visible() && !s->Bitmap().Image().isNull()) background -= PlaceOf(*s);
     for (const QRect& r : background) painter.fillRect(r, ToQColor(Background_));
@@ -93,7 +105,7 @@ void TDisplayPanelWidget::paintEvent(QPaintEvent* event) {
     // Device pixels are counted from the window's corner: the panel itself may start inside one.
     const QPoint origin = window() != this ? mapTo(window(), QPoint()) : QPoint();
     for (const TScanLinesScreen* s : Surfaces_)
-        if (s->Visible()) DrawImagePart(painter, s->Bitmap().Image(), PlaceOf(*s), event->rect(), scale, origin);
+        if (s->Visible()) DrawImageRegion(painter, s->Bitmap().Image(), PlaceOf(*s), region, scale, origin);
     // The dragged trace over its screen, inverting what lies below; the screen's buffer keeps its picture.
     if (!Pressed_ || !PressedScreen_ || !Pressed_->DragImage()) return;
     const TSignalScreen& s = *PressedScreen_;

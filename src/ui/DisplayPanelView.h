@@ -62,12 +62,15 @@ private:
     TSignalScreen* ScreenAt(const QPoint& at) const;
     TScreenMouse& MouseOf(TSignalScreen& screen);
     void FollowMouse(TScreenMouse& mouse);
-    void Remember(const TScanLinesScreen& screen);
+    // The screen's index in Surfaces_, remembered at its place the first time.
+    std::size_t Remember(const TScanLinesScreen& screen);
     void ShowStripMenu(const TStripMenu& model, const QPoint& at);
 
     TScopeDisplayServices* Services_;
     TColor Background_;
     std::vector<const TScanLinesScreen*> Surfaces_;
+    // Each surface's place when the widget last heard of it, to repaint where it was after it moves.
+    std::vector<QRect> Places_;
     std::uint64_t CopiedRects_ = 0;
     std::uint64_t PaintEvents_ = 0;
     std::vector<TMouseOfScreen> Mice_;

@@ -40,7 +40,7 @@ void TScreenHost::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     const QPoint origin = window() != this ? mapTo(window(), QPoint()) : QPoint();
     for (const TScanLinesScreen* s : Screens_)
-        if (s->Visible()) DrawImagePart(painter, s->Bitmap().Image(), PlaceOf(*s), event->rect(), devicePixelRatioF(), origin);
+        if (s->Visible()) DrawImageRegion(painter, s->Bitmap().Image(), PlaceOf(*s), event->region(), devicePixelRatioF(), origin);
 }
 
 }  // namespace vt

@@ -6,6 +6,7 @@
 
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "display/DisplayPanel.h"
@@ -155,8 +156,8 @@ void TScopeDisplayServices::RedrawSignalLayer(int source, int style) {
 void TScopeDisplayServices::RedrawXYLayer() {
     TSignalRecords* records = Shell_.Records();
     if (!records || !records->SignalsOn().IsOn(ssXY)) return;
-    const int x = ReadChoiceSetting(Shell_.CommandTree(), "Displ:XAxis", ssCh1);
-    const int y = ReadChoiceSetting(Shell_.CommandTree(), "Displ:YAxis", ssCh2);
+    const int x = ReadSetting(Shell_.CommandTree(), DisplayKeys.XAxis);
+    const int y = ReadSetting(Shell_.CommandTree(), DisplayKeys.YAxis);
     if (x < 0 || x >= SignalRecordCount || y < 0 || y >= SignalRecordCount) return;
     if (records->State(x) == srcOff || records->State(y) == srcOff) return;
     const TSignalObj& xr = records->Record(x);

@@ -12,6 +12,7 @@
 #include "acq/WaveformSaves.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
 #include "core/Handlers.h"
@@ -132,7 +133,7 @@ void TMaskTest::RegisterMaskTestSettings(TSpider& root) {
         ClearCurrentMask();
         Shell_.Display().TopTextUpdateAll();
     });
-    CompareWith_ = &root.AddRadioHandler("Mask:CompareWith", {.Items = "Ch1,Ch2", .AfterChange = [this](THandler&) {
+    CompareWith_ = &root.AddRadioHandler(MaskKeys.CompareWith, {.Items = "Ch1,Ch2", .AfterChange = [this](THandler&) {
                                                                   CompareSource_ = MaskCompareChannel();
                                                                   for (TIntEditHandler* h : Limits_) h->SetColorSource(CompareSource_);
                                                                   TableShown_ = false;
@@ -140,7 +141,7 @@ void TMaskTest::RegisterMaskTestSettings(TSpider& root) {
                                                               }});
     // Without a mask there is nothing to test: the switch would go back off at once.
     Test_ = &root.AddRefusing<TOnOffHandler>(
-        "Mask:Test",
+        MaskKeys.Test,
         {.Refuses = [this](const TOnOffHandler&, std::string_view p) { return !Obj_ && (SameText(p, "ON") || p == "1"); }},
         TOnOffOptions{.AfterChange = [this](THandler&) { OnTestChange(); }});
     root.AddRefusing<TGpibStringHandler>(

@@ -10,6 +10,7 @@
 #include "acq/SignalSources.h"
 #include "acq/TdrUnits.h"
 #include "core/CommandTree.h"
+#include "core/TdrSettingKeys.h"
 #include "core/DotNumberText.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
@@ -74,7 +75,8 @@ void TTdrSettings::RegisterChannel(int channel) {
     c.Destination = &root.AddRadioHandler(node + "Destination", {.Items = "Off,G1,G2,External", .AfterChange = [this, channel](THandler&) {
                                                                       UpdateTdrChannelDestinations(channel);
                                                                   }});
-    c.Polar = &root.AddRadioHandler(node + "Polar", {.Items = "Pos,Neg"});
+    const TTdrChannelKeys& keys = TdrChannelKeys(channel);
+    c.Polar = &root.AddRadioHandler(keys.Polar, {.Items = "Pos,Neg"});
     c.VertScale = &root.AddRadioHandler(node + "VertScale", {.Items = "Volt,Rho,Ohm", .AfterChange = [this, channel](THandler&) {
                                                                  if (Hooks.UpdateChannelScaleMnemonics) Hooks.UpdateChannelScaleMnemonics(channel);
                                                                  Shell_.Serial().UpdateTdrExcess();
@@ -90,10 +92,13 @@ void TTdrSettings::RegisterChannel(int channel) {
     auto real = [&](const char* name, double initial, const TEditConfig& config, THandlerCallback after = {}) {
         return &root.AddDoubleEditHandler(node + name, {.Initial = initial, .Config = config, .AfterChange = std::move(after)});
     };
-    c.RefAmpl = real("RefAmpl", 0.1, Real(0.01, 0.1, 0.5, 0.01, 0.001, 0.0001, "V"));
-    c.RefTDTAmpl = real("RefTDTAmpl", 0.4, Real(0.01, 0.4, 0.5, 0.01, 0.001, 0.0001, "V"));
-    c.RefTDTZero = real("RefTDTZero", 0, Real(-1, 0, 1, 0.01, 0.0005, 0.00005, "V"));
-    c.BaseLine = real("BaseLine", -0.2, Real(-1, -0.2, 1, 0.01, 0.0005, 0.00005, "V"));
+    const auto keyed = [&](const TRealKey& key, const TEditConfig& config) {
+        return &root.AddDoubleEditHandler(key, {.Config = config});
+    };
+    c.RefAmpl = keyed(keys.RefAmpl, Real(0.01, keys.RefAmpl.Start, 0.5, 0.01, 0.001, 0.0001, "V"));
+    c.RefTDTAmpl = keyed(keys.RefTDTAmpl, Real(0.01, keys.RefTDTAmpl.Start, 0.5, 0.01, 0.001, 0.0001, "V"));
+    c.RefTDTZero = keyed(keys.RefTDTZero, Real(-1, keys.RefTDTZero.Start, 1, 0.01, 0.0005, 0.00005, "V"));
+    c.BaseLine = keyed(keys.BaseLine, Real(-1, keys.BaseLine.Start, 1, 0.01, 0.0005, 0.00005, "V"));
     c.RefPlane = real("RefPlane", 2e-9, Real(0, 2e-9, 1e-7, 1e-10, 1e-12, 1e-13, "s"));
     c.NormTime = real("NormTime", 5e-11, Real(1e-11, 5e-11, 1e-8, 1e-11, 1e-12, 1e-13, "s"),
                       [this, channel](THandler&) { OnNormTimeChange(channel); });
@@ -158,7 +163,7 @@ void TTdrSettings::CreateTDRHandlers() {
     RegisterChannel(TdrChannel2);
     RegisterSource(1);
     // A switch of the mode takes the channels from a held run: it ends before the mode changes.
-    Mode_ = &root.AddRadioHandler("TDR:Mode", {.Items = "Off,TDR,TDT",
+    Mode_ = &root.AddRadioHandler(TdrKeys.Mode, {.Items = "Off,TDR,TDT",
                                                .BeforeChange = [this](THandler& h) {
                                                    HeldRunsOf(Shell_).EndOnChangeFromOutside(h, THeldRunEnd::ModeSwitch);
                                                },
@@ -168,10 +173,10 @@ void TTdrSettings::CreateTDRHandlers() {
                                                            Shell_.Display().TopTextUpdateAll();
                                                            OnHorScaleChange();
                                                        }});
-    Unit_ = &root.AddRadioHandler("TDR:Unit", {.Items = "Velocity, DielConst", .AfterChange = [this](THandler&) { OnHorScaleChange(); }});
+    Unit_ = &root.AddRadioHandler(TdrKeys.Unit, {.Items = "Velocity, DielConst", .AfterChange = [this](THandler&) { OnHorScaleChange(); }});
     // A new velocity factor sets the dielectric constant and back; the limits keep both inside each
     // other's range. Values the program set itself do not echo.
-    Velos_ = &root.AddDoubleEditHandler("TDR:Velos", {.Initial = 1, .Config = Real(0.1, 1, 1, 0.05, 0.005, 1e-7, ""), .AfterChange = [this](THandler& h) {
+    Velos_ = &root.AddDoubleEditHandler(TdrKeys.Velos, {.Config = Real(0.1, 1, 1, 0.05, 0.005, 1e-7, ""), .AfterChange = [this](THandler& h) {
                                                           if (ProgramSetsVelocity_ || h.GetWhoChangedRaw() == wcvProgram) return;
                                                           const double v = Velos_->GetValue();
                                                           ProgramSetsVelocity_ = true;
@@ -179,7 +184,7 @@ void TTdrSettings::CreateTDRHandlers() {
                                                           ProgramSetsVelocity_ = false;
                                                           if (Hooks.UpdateTimebaseScales) Hooks.UpdateTimebaseScales();
                                                       }});
-    DielConst_ = &root.AddDoubleEditHandler("TDR:DielConst", {.Initial = 1, .Config = Real(1, 1, 100, 5, 0.01, 1e-6, ""), .AfterChange = [this](THandler& h) {
+    DielConst_ = &root.AddDoubleEditHandler(TdrKeys.DielConst, {.Config = Real(1, 1, 100, 5, 0.01, 1e-6, ""), .AfterChange = [this](THandler& h) {
                                                                   if (ProgramSetsVelocity_ || h.GetWhoChangedRaw() == wcvProgram) return;
                                                                   ProgramSetsVelocity_ = true;
                                                                   Velos_->SetValue(1 / std::sqrt(DielConst_->GetValue()));

@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
 #include "acq/DerivedSignals.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
@@ -13,6 +15,7 @@
 #include "acq/WaveformSaves.h"
 #include "acq/WaveformTransfer.h"
 #include "core/AsciiText.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/FileNamePlacement.h"
 #include "core/ScopeGuards.h"
@@ -114,10 +117,10 @@ int TSaveRecall::Choice(const char* path) const { return ReadChoiceSetting(Shell
 
 void TSaveRecall::SetChoice(const char* path, int index) { WriteChoiceSetting(Shell_.CommandTree(), path, index); }
 
-std::uint32_t TSaveRecall::MemoMask() const { return ReadMaskSetting(Shell_.CommandTree(), "Save:Memo:On", 0); }
+std::uint32_t TSaveRecall::MemoMask() const { return ReadSetting(Shell_.CommandTree(), SaveKeys.MemoOn, 0); }
 
 void TSaveRecall::SetMemoBit(int memory, bool on) {
-    if (auto* h = FindSetting<TCheckSwHandler>(Shell_.CommandTree(), "Save:Memo:On")) {
+    if (auto* h = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn)) {
         const std::uint32_t bit = 1u << memory;
         h->SetMask(on ? (h->GetMask() | bit) : (h->GetMask() & ~bit));
     }
@@ -136,7 +139,7 @@ void TSaveRecall::SetMemoryOn(int memory, bool on) {
 }
 
 void TSaveRecall::UpdateMemoryItemsEnabled() {
-    auto* h = FindSetting<TCheckSwHandler>(Shell_.CommandTree(), "Save:Memo:On");
+    auto* h = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn);
     if (!h) return;
     std::uint32_t disabled = 0;
     for (int m = 0; m < MemoryCount; ++m)
@@ -161,7 +164,7 @@ void TSaveRecall::RegisterSaveCommands() {
 
 void TSaveRecall::RegisterMemoCommands(TSpider& root) {
     const std::string sources(WfmSourceItems);
-    root.AddCheckHandler("Save:Memo:On", {.Items = std::string(MemoItems)});
+    root.AddCheckHandler(SaveKeys.MemoOn, {.Items = std::string(MemoItems)});
     root.AddSignalSourceHandler("Save:Memo:Source", {.Items = sources, .ExcludedMask = WfmSourceDisabledMask});
     root.AddRadioHandler("Save:Memo:ToMemo", {.Items = std::string(MemoItems)});
     root.AddFallible("Save:Memo:Save", [this](THandler& h) {
@@ -361,8 +364,8 @@ bool TSaveRecall::SourceSaveable(int source) const {
     // A channel switched off is off, although it may still be acquired for the other.
     bool shown = SourceIsOn(source);
     TCommandTree* tree = Shell_.CommandTree();
-    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadOnOffSetting(tree, "Ch1:Display", true);
-    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadOnOffSetting(tree, "Ch2:Display", true);
+    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadSetting(tree, ChannelKeySet[0].Display, true);
+    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadSetting(tree, ChannelKeySet[1].Display, true);
     return shown;
 }
 
@@ -426,9 +429,9 @@ bool TSaveRecall::LoadWaveformBinary(int memory, const std::string& path, bool q
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string zoom = "Zoom:" + SourceShortName(source) + ":";
-    WriteRealSetting(tree, zoom + "HorScale", 1);
-    WriteRealSetting(tree, zoom + "HorPosition", 0);
+    const TViewKeys& zoom = ViewKeys(source);
+    WriteSetting(tree, zoom.HorScale, 1);
+    WriteSetting(tree, zoom.HorPosition, 0);
     if (path.find(MemoryFileMark) == std::string::npos) ShowLoadedHint(memory, path);
     SetMemoryOn(memory, true);
     records.SetState(source, srcUpToDate);
@@ -447,7 +450,7 @@ bool TSaveRecall::LoadWaveformText(int memory, const std::string& path) {
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string zoom = "Zoom:" + SourceShortName(source) + ":";
+    const TViewKeys& zoom = ViewKeys(source);
     double factor = 1;
     double position = 0;
     if (record.IsSpectrum()) {
@@ -455,8 +458,8 @@ bool TSaveRecall::LoadWaveformText(int memory, const std::string& path) {
         factor = 0.5;
         position = std::max(0.0, std::min(position, record.Length() / 2.0 - record.Length() * factor));
     }
-    WriteRealSetting(tree, zoom + "HorScale", factor);
-    WriteRealSetting(tree, zoom + "HorPosition", position);
+    WriteSetting(tree, zoom.HorScale, factor);
+    WriteSetting(tree, zoom.HorPosition, position);
     ShowLoadedHint(memory, path);
     SetMemoryOn(memory, true);
     SetMemoBit(memory, true);

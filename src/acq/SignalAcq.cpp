@@ -5,6 +5,7 @@
 #include "acq/AcqSettings.h"
 #include "acq/DerivedSignals.h"
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/InternalError.h"
 #include "core/Numeric.h"
@@ -600,12 +601,12 @@ void TSignalAcq::AfterAcquisitionBreak() {
     TShell& shell = Shell();
     ResetAccumulation();
     TCommandTree* tree = shell.CommandTree();
-    if (ReadChoiceSetting(tree, "Meas:Display", 0) != 0) {
+    if (ReadSetting(tree, AnalysisKeys.MeasDisplay) != 0) {
         shell.Display().InvalidateHisticons();
         shell.Analysis().RestartMeasStatistics();
     }
     // The eye switches the histogram off: its own mode alone decides.
-    if (ReadChoiceSetting(tree, "Eye:Measure", 0) != 0) shell.Serial().RestartEyeAccumulation();
+    if (ReadSetting(tree, AnalysisKeys.EyeMeasure) != 0) shell.Serial().RestartEyeAccumulation();
 }
 
 void TSignalAcq::StartFlagRegisterReading() {

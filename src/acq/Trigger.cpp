@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/Generator.h"
 #include "acq/SignalSources.h"
 #include "acq/Timebase.h"
@@ -14,6 +15,7 @@
 #include "core/Shell.h"
 #include "core/WindowBindings.h"
 #include "link/CommandSenders.h"
+#include "link/ConnectionSettingKeys.h"
 #include "link/DemoSimulator.h"
 #include "link/InstrumentIdentity.h"
 #include "link/InstrumentLink.h"
@@ -254,7 +256,7 @@ void TTrigger::SetHoldoffMaximum() {
 
 double TTrigger::ModelMinimum() const {
     const TInstrumentIdentityUnit* identity = Shell_.Identity();
-    const bool single = ReadChoiceSetting(Shell_.CommandTree(), "Acq:FitTo", 0) == 1;
+    const bool single = ReadSetting(Shell_.CommandTree(), AcqKeys.FitTo, 0) == 1;
     if (identity && single && !IsVersionAtLeast(identity->Identity.SWVersion, {3, 10, 2}))
         return HoldoffModelMinimumOld;
     return HoldoffModelMinimum;
@@ -401,7 +403,7 @@ void TTrigger::PatternLockChanged() {
     if (mode != plmAutoDetect || !active) return;
     const bool listEmpty = !PatternLengthListEmpty || PatternLengthListEmpty();
     if (listEmpty) {
-        if (ReadOnOffSetting(Shell_.CommandTree(), "INSTR:GUIReady", false)) {
+        if (ReadSetting(Shell_.CommandTree(), ConnectionKeys.GuiReady, false)) {
             // A lock the program itself puts back (an autoscale's end) answers nobody's click: no box waits.
             const TWhoChanged who = LockMode_->GetWhoChangedRaw();
             if (who == wcvProgram || who == wcvUnknown)

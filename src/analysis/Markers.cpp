@@ -5,7 +5,9 @@
 
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/Decibels.h"
 #include "core/EngineeringText.h"
@@ -47,7 +49,7 @@ TMarkers::TMarkers(TShell& shell) : Shell_(shell) { Cache_.fill(UndefinedValue);
 
 void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    Type_ = &root.AddRadioHandler("Mark:Type", {.Items = "Off,MX,MY,XY", .Initial = mtOff,
+    Type_ = &root.AddRadioHandler(AnalysisKeys.MarkType, {.Items = "Off,MX,MY,XY",
                                                 .AfterChange = [this](THandler&) { MarkerTypeChanged(); }});
     for (int n = 1; n <= 2; ++n) {
         TSignalSourceSwHandler& source = root.AddSignalSourceHandler(
@@ -85,7 +87,7 @@ void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
     }
     Motion_ = &root.AddRadioHandler("Mark:Motion", {.Items = "Independ,Paired", .Initial = 0,
                                                     .AfterChange = [this](THandler&) { SyncPairedMarkers(false); }});
-    Refer_ = &root.AddOnOffHandler("Mark:Refer", {.AfterChange = [this](THandler&) { ReferAfter(); }});
+    Refer_ = &root.AddOnOffHandler(AnalysisKeys.MarkRefer, {.AfterChange = [this](THandler&) { ReferAfter(); }});
     SetRef_ = &root.AddRightCommandHandler("Mark:SetRef", [this](THandler&) { SetMarkerReference(); });
     Result_ = &root.AddGpibStringHandler("Mark:Result", 0,
                                          [this](std::string_view parameter, bool isQuery, std::uint8_t, std::string& reply) {
@@ -134,8 +136,8 @@ bool TMarkers::MarkerShown(int n) const {
     const TSignalRecords* records = Shell_.Records();
     const int source = MarkerSource(n);
     if (!records || !records->SignalsOn().IsOn(source)) return false;
-    if (source <= ssCh1B2) return ReadOnOffSetting(Shell_.CommandTree(), "Ch1:Display", true);
-    if (source <= ssCh2B2) return ReadOnOffSetting(Shell_.CommandTree(), "Ch2:Display", true);
+    if (source <= ssCh1B2) return ReadSetting(Shell_.CommandTree(), ChannelKeySet[0].Display);
+    if (source <= ssCh2B2) return ReadSetting(Shell_.CommandTree(), ChannelKeySet[1].Display);
     return true;
 }
 
@@ -216,7 +218,7 @@ TMarkerTexts TMarkers::ComputeTexts() const {
         else if (hor == "s") t.SlopeText = Text(t.Slope / 1e6, 5) + vert + " / \u00b5s";
         else t.SlopeText = Text(t.Slope, 5) + vert + " / " + hor;
     }
-    if (ReadOnOffSetting(Shell_.CommandTree(), "Mark:Refer", false)) {
+    if (ReadSetting(Shell_.CommandTree(), AnalysisKeys.MarkRefer)) {
         if (x) {
             t.RatioX = RefDX_ == 0 ? UndefinedRatio : t.dXM / RefDX_;
             const bool undefined = t.RatioX == UndefinedRatio;
@@ -552,7 +554,7 @@ std::string TMarkers::MarkerResultQuery(std::string_view argument) const {
         if (y) reply += "dYM = " + trim(t.dYText);
         if (type == mtXY) reply += "; dYM/dXM = " + trim(t.SlopeText);
     } else if (arg == "REF") {
-        if (!ReadOnOffSetting(Shell_.CommandTree(), "Mark:Refer", false)) return reply + "Reference OFF";
+        if (!ReadSetting(Shell_.CommandTree(), AnalysisKeys.MarkRefer)) return reply + "Reference OFF";
         if (x) reply += "dXM = " + trim(t.RefXPercent) + "; dXM = " + trim(t.RefXDegrees);
         if (type == mtXY) reply += "; ";
         if (y) reply += "dYM = " + trim(t.RefYPercent) + "; dYM = " + trim(t.RefYDb);

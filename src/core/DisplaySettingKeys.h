@@ -5,6 +5,8 @@
 
 namespace vt {
 
+class TComplexObjectHandler;
+
 struct TDisplayKeySet {
     TChoiceKey Format{"Displ:Format", 0};  // YT, 2YT, 4YT, XY, YT and XY, 2YT and XY
     TSourceKey XAxis{"Displ:XAxis", 0};  // Ch1 (signal source 0)
@@ -16,6 +18,8 @@ inline const TDisplayKeySet DisplayKeys;
 struct TMaskKeySet {
     TOnOffKey Test{"Mask:Test", false};
     TChoiceKey CompareWith{"Mask:CompareWith", 0};  // Ch1, Ch2
+    // The current mask as an object (its state for undo).
+    THandlerKey<TComplexObjectHandler> Object{"NOGPIB:Mask"};
 };
 
 inline const TMaskKeySet MaskKeys;

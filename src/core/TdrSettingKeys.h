@@ -8,12 +8,14 @@ namespace vt {
 
 struct TTdrChannelKeys {
     explicit TTdrChannelKeys(std::string_view prefix)
-        : Polar(KeyPath(prefix, "Polar"), 0),
+        : Destination(KeyPath(prefix, "Destination"), 0),
+          Polar(KeyPath(prefix, "Polar"), 0),
           RefAmpl(KeyPath(prefix, "RefAmpl"), 0.1),
           RefTDTAmpl(KeyPath(prefix, "RefTDTAmpl"), 0.4),
           RefTDTZero(KeyPath(prefix, "RefTDTZero"), 0),
           BaseLine(KeyPath(prefix, "BaseLine"), -0.2) {}
 
+    TChoiceKey Destination;  // off, generator 1, generator 2, external
     TChoiceKey Polar;  // positive, negative
     TRealKey RefAmpl;
     TRealKey RefTDTAmpl;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DisplaySettingKeys.h"
 #include "core/SettingReaders.h"
@@ -59,7 +60,7 @@ void TScopeDisplayServices::CreatePanel() {
         WriteRealSetting(Shell_.CommandTree(), header, value);
     };
     // The histogram's axis names the window set its window writes: 1 vertical, 2 horizontal.
-    Panel_->OverlayDrags().HistAxisKind = [this] { return ReadChoiceSetting(Shell_.CommandTree(), "Hist:Axis", 0); };
+    Panel_->OverlayDrags().HistAxisKind = [this] { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.HistAxis, 0); };
     Panel_->OverlayDrags().Meas = MeasDragSink;
     Panel_->OverlayDrags().Fft = FftDragSink;
     if (TSignalRecords* records = Shell_.Records()) {

@@ -10,6 +10,7 @@
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "link/CommandSenders.h"
 #include "link/DemoSimulator.h"
 #include "link/InstrumentIdentity.h"
@@ -299,7 +300,7 @@ void TCalibrAdjust::ValueChanged(int row) {
     if (IsTimebaseValue(v.Setting))
         if (TTutorial* sim = Shell_.Simulator()) sim->DemoInit(true);
     if (v.Setting == "FLASH:Calibr:LevelZero" && Shell_.Senders())
-        Shell_.Senders()->SendTrigLevel(ReadRealSetting(Shell_.CommandTree(), "Trig:ExtLevel", 0));
+        Shell_.Senders()->SendTrigLevel(ReadSetting(Shell_.CommandTree(), TriggerKeys.ExtLevel, 0));
 }
 
 void TCalibrAdjust::BridgeChanged(int group) {

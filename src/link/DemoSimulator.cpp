@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "core/CalibrationSettingKeys.h"
 #include "core/ChannelSettingKeys.h"
 #include "core/GeneratorSettingKeys.h"
 #include "core/InternalError.h"
@@ -83,8 +84,8 @@ void TTutorial::DemoInit(bool useAdjustment) {
     ModelLine_ = identity && identity->Identity.IsModelFamilyB() ? 2 : 1;
     const double modelFine = ModelLine_ == 2 ? 36387 : 18333;
     if (useAdjustment) {
-        StrobePeriod_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:CoarseTB", 4.6e-9);
-        FineCount1_ = FineCount2_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:FineTB", modelFine);
+        StrobePeriod_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.CoarseTB, 4.6e-9);
+        FineCount1_ = FineCount2_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.FineTB, modelFine);
         OddPeriodOffset_ = 0;
     } else {
         StrobePeriod_ = 4.6e-9;
@@ -166,8 +167,8 @@ void TTutorial::SetupChannel(int index) {
     // The converter's output follows its dark-level compensation, as a real converter does, so that
     // the dark-level search narrows to the point where the dark output is zero.
     c.DarkCode = 0;
-    if (ReadChoiceSetting(tree, "OEConv:Dest", 0) == index + 1)
-        c.DarkCode = (DemoDarkPoint - ReadRealSetting(tree, "FLASH:OECalibr:DarkLvl", DemoDarkPoint)) *
+    if (ReadSetting(tree, CalibrationKeys.OEDestination, 0) == index + 1)
+        c.DarkCode = (DemoDarkPoint - ReadSetting(tree, CalibrationKeys.OEDarkLevel, DemoDarkPoint)) *
                      DarkVoltsPerPercent * CodesPerVolt;
     c.Generator = ReadSetting(tree, index == 0 ? GeneratorKeys.RoutingCh1 : GeneratorKeys.RoutingCh2, index + 1);
     if (c.Generator < 1 || c.Generator > 4) {
@@ -278,13 +279,13 @@ void TTutorial::DemoStartAcquisition() {
     // The model is known only once an instrument started; an unknown one takes the first model line.
     const TInstrumentIdentityUnit* identity = Shell_.Identity();
     ModelLine_ = identity && identity->Identity.IsModelFamilyB() ? 2 : 1;
-    FineTB_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:FineTB", ModelLine_ == 2 ? 36387 : 18333);
+    FineTB_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.FineTB, ModelLine_ == 2 ? 36387 : 18333);
     FineUnit1_ = 4e-9 / FineCount1_;
     // The delay-line model at the delay, stepping by one point.
     const double p = StrobePeriod_;
     FinePerPeriod_ = static_cast<double>(RoundHalfEven(p / FineStepSeconds));
     const std::int64_t whole = Trunc(Delay_ / p);
-    N_ = whole + static_cast<std::int64_t>(ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:CoarseDelay", 0));
+    N_ = whole + static_cast<std::int64_t>(ReadSetting(Shell_.CommandTree(), CalibrationKeys.CoarseDelay, 0));
     F_ = static_cast<double>(RoundHalfEven((Delay_ - static_cast<double>(whole) * p) / FineStepSeconds));
     WholeStep_ = Trunc(step / p);
     FineStep_ = (step - static_cast<double>(WholeStep_) * p) / FineStepSeconds;

@@ -6,6 +6,7 @@
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "analysis/Markers.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
 #include "core/SettingReaders.h"
@@ -42,10 +43,10 @@ void THeterogeneity::Update() {
     TCommandTree* tree = Shell_.CommandTree();
     bool shown = false;
     if (tree && Tdr_.IsTdrActive()) {
-        const int type = ReadChoiceSetting(tree, "Mark:Type", mtOff);
+        const int type = ReadSetting(tree, AnalysisKeys.MarkType, mtOff);
         const int source = MarkerSourceOf(tree, 1);
         // The marker reference's dB ratio owns the same cell while it is on.
-        const bool refer = ReadOnOffSetting(tree, "Mark:Refer", false);
+        const bool refer = ReadSetting(tree, AnalysisKeys.MarkRefer, false);
         if ((type == mtMX || type == mtXY) && !refer && source == MarkerSourceOf(tree, 2) && source >= 0 && source < 4) {
             const int state = Tdr_.TdrChannelState(source < ssCh2 ? TdrChannel1 : TdrChannel2);
             shown = state == 1 || state == 2;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/Trigger.h"
@@ -52,7 +53,7 @@ void TRefSineCapture::StartRefSineCapture() {
     if (!tree) return;
     TInstrumentLink* link = Shell_.Link();
     if (link) link->BreakAcquisition(true);
-    WriteRealSetting(tree, "Zoom:F4:Offset", 1);
+    WriteSetting(tree, ViewKeys(ssF4).Offset, 1);
     if (link && link->IsInstrumentConnected()) {
         link->SendOnOffCommand("Pattern:On", true);
         double frequency = link->QueryFloat("Pattern:TrigFreq");

@@ -5,6 +5,7 @@
 
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "analysis/MarkerSettingKeys.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
 #include "core/ChannelSettingKeys.h"
@@ -37,7 +38,6 @@ std::size_t I(int n) { return static_cast<std::size_t>(n - 1); }
 
 std::int32_t Rgb(TColor c) { return static_cast<std::int32_t>(c.Value & 0xFFFFFF); }
 
-std::string Path(int n, const char* name) { return "Mark:M" + std::to_string(n) + ":" + name; }
 
 bool Differs(double a, double b) { return a != b; }
 
@@ -52,8 +52,9 @@ void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
     Type_ = &root.AddRadioHandler(AnalysisKeys.MarkType, {.Items = "Off,MX,MY,XY",
                                                 .AfterChange = [this](THandler&) { MarkerTypeChanged(); }});
     for (int n = 1; n <= 2; ++n) {
+        const TMarkerKeys& keys = MarkerKeys(n);
         TSignalSourceSwHandler& source = root.AddSignalSourceHandler(
-            Path(n, "Source"), {.Items = MarkerSourceItems, .Initial = ssCh1, .ExcludedMask = NonRecordSources,
+            keys.Source, {.Items = MarkerSourceItems, .ExcludedMask = NonRecordSources,
                                 .AfterChange = [this, n](THandler&) { SourceAfter(n); }});
         source.FollowSignals(tree.SignalEnablity());
         Source_[I(n)] = &source;
@@ -67,8 +68,8 @@ void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
             const TSignalObj* r = Record(n);
             return r && r->SampleInterval() != 0 ? static_cast<double>(r->TimeToColumn(time)) : time;
         };
-        X_[I(n)] = &root.AddIntEditHandler(Path(n, "XPos"),
-                                           {.Initial = n == 1 ? 1000.0 : 3000.0, .Config = x,
+        X_[I(n)] = &root.AddIntEditHandler(keys.XPos,
+                                           {.Config = x,
                                             .BeforeChange = [this, n](THandler&) { XPosBefore(n); },
                                             .AfterChange = [this, n](THandler& h) { XPosAfter(n, h); }});
         TEditConfig y{.Minimum = 1, .Default = 512, .Maximum = 1023, .CoarseStep = 16, .CoarseKind = skLinear,
@@ -81,8 +82,8 @@ void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
             const TSignalObj* r = Record(n);
             return r ? std::round(r->ValueToPixel(value)) : value;
         };
-        Y_[I(n)] = &root.AddIntEditHandler(Path(n, "YPos"),
-                                           {.Initial = n == 1 ? 300.0 : 600.0, .Config = y,
+        Y_[I(n)] = &root.AddIntEditHandler(keys.YPos,
+                                           {.Config = y,
                                             .AfterChange = [this, n](THandler& h) { YPosAfter(n, h); }});
     }
     Motion_ = &root.AddRadioHandler("Mark:Motion", {.Items = "Independ,Paired", .Initial = 0,

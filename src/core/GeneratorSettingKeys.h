@@ -38,7 +38,8 @@ struct TGeneratorKeys {
           Offset(KeyPath(prefix, "Offset"), 0),
           Noise(KeyPath(prefix, "Noise"), 0.002),
           TdrOvershot(KeyPath(prefix, "TDROvershot"), 10),
-          TdrSkol(KeyPath(prefix, "TDRSkol"), 5) {}
+          TdrSkol(KeyPath(prefix, "TDRSkol"), 5),
+          StdFreq(KeyPath(prefix, "StdFreq"), 24) {}
 
     TChoiceKey Waveform;  // sine, pulse, PRBS, TDR, TDT
     TRealKey Frequency;
@@ -67,6 +68,7 @@ struct TGeneratorKeys {
     TRealKey Noise;
     TIntKey TdrOvershot;
     TIntKey TdrSkol;
+    TChoiceKey StdFreq;  // custom, then the standard bit rates
 };
 
 struct TGeneratorKeySet {

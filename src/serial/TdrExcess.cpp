@@ -5,6 +5,7 @@
 
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "analysis/MarkerSettingKeys.h"
 #include "analysis/Markers.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
@@ -26,7 +27,7 @@ constexpr int ExcessRow = 4;
 constexpr int ExcessColumn = 4;
 
 int MarkerSourceOf(TCommandTree* tree, int n) {
-    auto* source = FindSetting<TSignalSourceSwHandler>(tree, "Mark:M" + std::to_string(n) + ":Source");
+    auto* source = FindSetting(tree, MarkerKeys(n).Source);
     return source ? source->GetSource() : ssCh1;
 }
 }  // namespace
@@ -70,7 +71,7 @@ void THeterogeneity::ShowExcess() {
     const TSignalObj& r = records->Record(SourceIndex);
     // From the left marker's record point to the right one's.
     const auto point = [&](int n) {
-        const double column = ReadRealSetting(tree, "Mark:M" + std::to_string(n) + ":XPos", 0);
+        const double column = ReadSetting(tree, MarkerKeys(n).XPos, 0);
         return static_cast<int>(std::lround(r.ColumnToIndex(column)));
     };
     const int a = point(1), b = point(2);

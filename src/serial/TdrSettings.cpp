@@ -493,8 +493,8 @@ void TTdrSettings::StartNormalization(int channel) {
         c.Normalize->SetOn(false);
         return;
     }
-    const std::string recLen = std::string("Acq:") + (channel == TdrChannel2 ? "Ch2" : "Ch1") + ":RecLen";
-    if (auto* len = FindSetting<TIntEditHandler>(Shell_.CommandTree(), recLen)) {
+    const TIntKey& recLen = AcqChannelKeys(channel).RecLen;
+    if (auto* len = FindSetting(Shell_.CommandTree(), recLen)) {
         len->SetMaxValue(NormalizedRecLenMax);
         if (len->GetValue() > NormalizedRecLenMax) len->SetValue(NormalizedRecLenMax);
     }
@@ -531,8 +531,8 @@ void TTdrSettings::EndNormalization(int channel) {
         if (display) display->SetOn(saved.Display && saved.Operat != NormalizedOperator);
     }
     // Only this channel's record length is free again: the other may still be normalized.
-    const std::string recLen = std::string("Acq:") + (channel == TdrChannel2 ? "Ch2" : "Ch1") + ":RecLen";
-    if (auto* len = FindSetting<TIntEditHandler>(tree, recLen)) len->SetMaxValue(RecLenMax);
+    const TIntKey& recLen = AcqChannelKeys(channel).RecLen;
+    if (auto* len = FindSetting(tree, recLen)) len->SetMaxValue(RecLenMax);
     if (Hooks.UpdateChannelScaleMnemonics) Hooks.UpdateChannelScaleMnemonics(channel);
     if (Hooks.RefreshMathControls) Hooks.RefreshMathControls();
 }
@@ -556,8 +556,8 @@ void TTdrSettings::ClearTdrNormalizedFunctions() {
         Refreshed_ = false;  // the switch-off starts nothing
         c.Normalize->SetOn(false);
         Refreshed_ = refreshed;
-        const std::string recLen = std::string("Acq:") + (channel == TdrChannel2 ? "Ch2" : "Ch1") + ":RecLen";
-        if (auto* len = FindSetting<TIntEditHandler>(tree, recLen)) len->SetMaxValue(RecLenMax);
+        const TIntKey& recLen = AcqChannelKeys(channel).RecLen;
+        if (auto* len = FindSetting(tree, recLen)) len->SetMaxValue(RecLenMax);
     }
     if (Hooks.RefreshMathControls) Hooks.RefreshMathControls();
 }

@@ -244,9 +244,9 @@ public:
     // How many commands answered "ERROR" so far.
     std::uint64_t FailedCommands() const { return FailedCommands_; }
 
-    // The handler at a full header from the root (none when absent). Each header is looked up in the
-    // tree once and kept until a handler is registered or replaced: an acquisition pass reads a few
-    // hundred settings by header.
+    // The handler at a full header from the root (none when absent), for headers that come as text
+    // (commands, setups, a control's mnemonic). Each header is looked up in the tree once and kept until
+    // a handler is registered or replaced. The program's own reads go by key (SettingReaders.h).
     THandler* Resolve(std::string_view path);
 
     // The handler registered with this key (of the key's class), else none.

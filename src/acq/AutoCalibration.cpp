@@ -558,7 +558,7 @@ void TAutoCalibration::EndPart(bool ok) {
         } else {
             // A residual-signal code of this run stands; an older one does not.
             SetResult(ResidualCode_ != 0 ? ResidualCode_ : 5);
-            if (FindSetting<THandler>(tree, "FLASH:Calibr:RecallAll")) Shell_.ExecuteCommandString("FLASH:Calibr:RecallAll");
+            if (FindSetting(tree, CalibrationKeys.RecallAll)) Shell_.ExecuteCommandString("FLASH:Calibr:RecallAll");
             Values_.FlashChange().SetCalibrChanged(WasCalibrModified_);
         }
     }

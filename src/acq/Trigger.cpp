@@ -7,6 +7,7 @@
 #include "acq/Generator.h"
 #include "acq/SignalSources.h"
 #include "acq/Timebase.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/TimebaseSettingKeys.h"
 #include "core/EngineeringText.h"
@@ -368,7 +369,7 @@ double TTrigger::PatternDataRate() {
 
 void TTrigger::PatternLockChanged() {
     if (!LockMode_) return;
-    if (auto* jitter = FindSetting<TOnOffHandler>(Shell_.CommandTree(), "Jitter:JitterOn")) jitter->SetOn(false);
+    if (auto* jitter = FindSetting(Shell_.CommandTree(), AnalysisKeys.JitterOn)) jitter->SetOn(false);
     TTutorial* simulator = Shell_.Simulator();
     if (simulator) simulator->DemoSetupPatternGenerators();
     const bool option = PatternSyncOption();

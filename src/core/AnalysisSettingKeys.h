@@ -1,6 +1,6 @@
 #pragma once
 // The keys of the analysis settings that the acquisition and the display read below the libraries
-// that own them: the measurement, histogram, marker, limit and eye switches.
+// that own them: the measurement, histogram, marker, limit, eye and jitter switches.
 #include "core/SettingKeys.h"
 
 namespace vt {
@@ -20,6 +20,7 @@ struct TAnalysisKeySet {
     TChoiceKey MarkType{"Mark:Type", 0};  // off, X markers, Y markers, XY
     TChoiceKey LimitRunUntil{"Limit:RunUntil", 0};  // Stop button, failure, waveforms
     TChoiceKey LimitSlot{"Shadow:NPar", 0};  // the parameter slot the menu shows
+    TOnOffKey JitterOn{"Jitter:JitterOn", false};
     TChoiceKey EyeMeasure{"Eye:Measure", 0};  // off, NRZ, RZ
     TOnOffKey EyeStatistic{"Eye:Statistic", false};
 };

@@ -15,6 +15,8 @@ struct TCalibrationKeySet {
     TRealKey OEPower{"FLASH:OECalibr:Power", 0.0003};
     TRealKey OEExtinctionCorrection{"FLASH:OECalibr:ERCorrFact", 0};
     TRealKey OEConversionGain{"Flash:OE:ConversionGain", 1};
+    TChoiceKey ChannelsAndBand{"Shadow:Calibr:ChnlsBW", 0};  // the group of values the menu shows
+    THandlerKey<THandler> RecallAll{"FLASH:Calibr:RecallAll"};
     TChoiceKey OEDestination{"OEConv:Dest", 0};  // converter, Ch1, Ch2
     TMaskKey CalibrWhen{"Util:CalibrWhen", 0};  // power-on, period, temperature
     TRealKey CalPeriod{"Util:CalPeriod", 1};

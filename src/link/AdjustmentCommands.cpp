@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/AsciiText.h"
+#include "core/CalibrationSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DotNumberText.h"
 #include "core/Numeric.h"
@@ -158,7 +159,7 @@ void TCalibrAdjust::RegisterAdjustCommands() {
 
     root.AddIntEditHandler("FLASH:Calibr:AutocalResult", {.Initial = 0, .Config = Numeric(-1, 0, 10, 1, 0, 1)});
     root.AddRightCommandHandler("FLASH:Calibr:AutocalCh", run(1));
-    root.AddRadioHandler("Shadow:Calibr:ChnlsBW", {.Items = "1,2,3,4", .Initial = 0});
+    root.AddRadioHandler(CalibrationKeys.ChannelsAndBand, {.Items = "1,2,3,4"});
     root.AddGpibStringHandler("Calibr:Temperature", 0,
                               [this](std::string_view, bool isQuery, std::uint8_t, std::string& reply) {
                                   if (!isQuery) return;

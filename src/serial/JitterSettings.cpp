@@ -6,6 +6,7 @@
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/Trigger.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EditHandlers.h"
@@ -48,9 +49,9 @@ TJitterAnalysis::~TJitterAnalysis() {
 
 void TJitterAnalysis::CreateJitterHandlers() {
     TCommandTree* tree = Shell_.CommandTree();
-    if (!tree || FindSettingAs<THandler>(tree, SerialKeys.JitterOn)) return;
+    if (!tree || FindSettingAs<THandler>(tree, AnalysisKeys.JitterOn)) return;
     TSpider& root = tree->Root();
-    JitterOn_ = &root.AddOnOffHandler(SerialKeys.JitterOn, {.AfterChange = [this](THandler& h) {
+    JitterOn_ = &root.AddOnOffHandler(AnalysisKeys.JitterOn, {.AfterChange = [this](THandler& h) {
                                                               OnJitterOnChange(static_cast<TOnOffHandler&>(h));
                                                           }});
     root.AddRadioHandler("Jitter:Source", {.Items = "Ch1,Ch2"});

@@ -5,7 +5,6 @@
 namespace vt {
 
 struct TSerialKeySet {
-    TOnOffKey JitterOn{"Jitter:JitterOn", false};
     TMaskKey JitterPlots{"Jitter:JPlots", 0};
     TRealKey JitterPercAmpl{"Jitter:PercAmpl", 50};
     TRealKey JitterCustLevel{"Jitter:CustLevel", 0};

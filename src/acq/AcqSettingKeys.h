@@ -37,6 +37,14 @@ inline const TAcqKeySet AcqKeys;
 
 struct TSaveKeySet {
     TMaskKey MemoOn{"Save:Memo:On", 0};  // the memories that take each acquisition
+    TSourceKey MemoSource{"Save:Memo:Source", 0};
+    TChoiceKey MemoToMemo{"Save:Memo:ToMemo", 0};  // M1..M4
+    TChoiceKey DiskFileType{"Save:Disk:FileType", 0};  // waveform, database
+    TSourceKey DiskSource{"Save:Disk:Source", 0};
+    TSourceKey DiskDbSource{"Save:Disk:DbSource", 0};
+    TChoiceKey DiskNameMode{"Save:Disk:NameMode", 0};  // manual, automatic
+    TChoiceKey DiskFileFormat{"Save:Disk:FileFormat", 0};  // binary, verbose, Y only
+    TChoiceKey DiskToMemo{"Save:Disk:ToMemo", 0};  // M1..M4
 };
 
 inline const TSaveKeySet SaveKeys;

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/MainCommandKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
@@ -28,7 +29,7 @@ const std::string DatabaseFilter = "Database File (*.cgs)|*.cgs";
 // ------------------------------------------------------------------------------------- database
 
 bool TSaveRecall::CreateDatabaseFile(const std::string& path) {
-    const int source = Choice("Save:Disk:DbSource");
+    const int source = Choice(SaveKeys.DiskDbSource);
     const TSignalObj* record = Shell_.Records()->FindRecord(source);
     if (!record) {
         Shell_.ReportError(Shell_.LangStr("SignalIsAbsent"));

@@ -1,11 +1,16 @@
 // Recalling a setup: a 2,000-line settings list through LoadAllSettings (lookup, parse, set, undo
 // record), alternating two setups so that every recall changes every value. Aim: far below a frame.
+// Reading the settings an acquisition pass reads, among those 2,000: by typed key against by header.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/SettingReaders.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 
 namespace {
@@ -82,5 +87,76 @@ void BM_SaveAllSettings2000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SaveAllSettings2000)->Unit(benchmark::kMillisecond);
+
+// The channel, timebase and trigger settings of an acquisition pass, registered with their keys as the
+// program registers them, beside the 2,000 others.
+std::unique_ptr<vt::TCommandTree> PassTree() {
+    auto tree = vt::CreateCommandTree();
+    vt::TSpider& root = tree->Root();
+    RegisterSettings(root);
+    for (const vt::TChannelKeys& ch : vt::ChannelKeySet) {
+        root.AddOnOffHandler(ch.Display, {});
+        for (const vt::TRealKey* k : {&ch.Scale, &ch.Offset, &ch.RhoScale, &ch.OhmScale, &ch.GainScale, &ch.Deskew,
+                                      &ch.AttenRatio, &ch.AttenDB})
+            root.AddDoubleEditHandler(*k, {.Config = {.Minimum = -1e9, .Maximum = 1e9}});
+        root.AddRadioHandler(ch.AttenUnit, {.Items = "Off,Ratio,DB"});
+    }
+    const vt::TTimebaseKeySet& tb = vt::TimebaseKeys;
+    root.AddRadioHandler(tb.Mode, {.Items = "A,AB,B"});
+    root.AddRadioHandler(tb.Units, {.Items = "Time,Bit"});
+    root.AddOnOffHandler(tb.DualDel, {});
+    for (const vt::TRealKey* k : {&tb.ScaleA[0], &tb.ScaleB[0], &tb.Delay, &tb.DeltaDel, &vt::TriggerKeys.Holdoff})
+        root.AddDoubleEditHandler(*k, {.Config = {.Minimum = 0, .Maximum = 1e9}});
+    root.AddRadioHandler(vt::TriggerKeys.Mode, {.Items = "Free,Trig"});
+    root.AddRadioHandler(vt::TriggerKeys.Source, {.Items = "A,B,C,D"});
+    return tree;
+}
+
+// 24 reads, as a pass makes them for both channels.
+double PassReadsByKey(vt::TCommandTree* t) {
+    double sum = 0;
+    for (const vt::TChannelKeys& ch : vt::ChannelKeySet) {
+        sum += vt::ReadSetting(t, ch.Scale) + vt::ReadSetting(t, ch.Offset) + vt::ReadSetting(t, ch.RhoScale) +
+               vt::ReadSetting(t, ch.OhmScale) + vt::ReadSetting(t, ch.GainScale) + vt::ReadSetting(t, ch.Deskew) +
+               vt::ReadSetting(t, ch.AttenUnit) + (vt::ReadSetting(t, ch.Display) ? 1 : 0);
+    }
+    const vt::TTimebaseKeySet& tb = vt::TimebaseKeys;
+    sum += vt::ReadSetting(t, tb.Mode) + vt::ReadSetting(t, tb.Units) + (vt::ReadSetting(t, tb.DualDel) ? 1 : 0) +
+           vt::ReadSetting(t, tb.ScaleA[0]) + vt::ReadSetting(t, tb.ScaleB[0]) + vt::ReadSetting(t, tb.Delay) +
+           vt::ReadSetting(t, tb.DeltaDel) + vt::ReadSetting(t, vt::TriggerKeys.Holdoff);
+    return sum;
+}
+
+// The same reads by header, as they were made before the keys.
+double PassReadsByHeader(vt::TCommandTree* t) {
+    double sum = 0;
+    for (const char* ch : {"Ch1:", "Ch2:"}) {
+        const auto path = [ch](const char* name) { return std::string(ch) + name; };
+        sum += vt::ReadRealSetting(t, path("Scale"), 0.2) + vt::ReadRealSetting(t, path("Offset"), 0) +
+               vt::ReadRealSetting(t, path("RhoScale"), 0.5) + vt::ReadRealSetting(t, path("OhmScale"), 20) +
+               vt::ReadRealSetting(t, path("GainScale"), 0.5) + vt::ReadRealSetting(t, path("Deskew"), 0) +
+               vt::ReadChoiceSetting(t, path("Atten:Unit"), 0) + (vt::ReadOnOffSetting(t, path("Display"), true) ? 1 : 0);
+    }
+    sum += vt::ReadChoiceSetting(t, "TB:Mode", 0) + vt::ReadChoiceSetting(t, "TB:Units", 0) +
+           (vt::ReadOnOffSetting(t, "TB:DualDel", false) ? 1 : 0) + vt::ReadRealSetting(t, "TB:ScaleA", 1e-8) +
+           vt::ReadRealSetting(t, "TB:ScaleB", 2e-9) + vt::ReadRealSetting(t, "TB:Delay", 2) +
+           vt::ReadRealSetting(t, "TB:DeltaDel", 3) + vt::ReadRealSetting(t, "Trig:Holdoff", 1e-5);
+    return sum;
+}
+
+void BM_PassReadsByKey(benchmark::State& state) {
+    const auto tree = PassTree();
+    if (PassReadsByKey(tree.get()) != PassReadsByHeader(tree.get())) state.SkipWithError("reads differ");
+    for (auto _ : state) benchmark::DoNotOptimize(PassReadsByKey(tree.get()));
+    state.SetItemsProcessed(state.iterations() * 24);
+}
+BENCHMARK(BM_PassReadsByKey);
+
+void BM_PassReadsByHeader(benchmark::State& state) {
+    const auto tree = PassTree();
+    for (auto _ : state) benchmark::DoNotOptimize(PassReadsByHeader(tree.get()));
+    state.SetItemsProcessed(state.iterations() * 24);
+}
+BENCHMARK(BM_PassReadsByHeader);
 
 }  // namespace

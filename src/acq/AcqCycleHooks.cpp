@@ -3,10 +3,12 @@
 #include <cstdio>
 
 #include "acq/AcqSettings.h"
+#include "acq/AcqSettingKeys.h"
 #include "acq/DerivedSignals.h"
 #include "acq/SignalAcq.h"
 #include "acq/SignalSources.h"
 #include "acq/WaveformSaves.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 
@@ -17,9 +19,9 @@ namespace {
 constexpr int RunUntilNAcq = 1;
 constexpr int MarkTypeXY = 3;
 
-int Choice(TShell& shell, const char* path) { return ReadChoiceSetting(shell.CommandTree(), path, 0); }
+int Choice(TShell& shell, const TChoiceKey& key) { return ReadSetting(shell.CommandTree(), key); }
 
-bool RunUntilCount(TShell& shell) { return Choice(shell, "Acq:RunUntil") == RunUntilNAcq; }
+bool RunUntilCount(TShell& shell) { return Choice(shell, AcqKeys.RunUntil) == RunUntilNAcq; }
 
 }  // namespace
 
@@ -58,7 +60,7 @@ void TSignalAcq::FillCycleHooks(TShell& shell) {
         return false;
     });
     hooks.Add(R::UpdateMarkerLayers, [](TShell& s) {
-        if (Choice(s, "Mark:Type") == MarkTypeXY) {
+        if (Choice(s, AnalysisKeys.MarkType) == MarkTypeXY) {
             s.Analysis().UpdateMarkerLayer(1);
             s.Analysis().UpdateMarkerLayer(2);
         }
@@ -72,8 +74,8 @@ void TSignalAcq::FillCycleHooks(TShell& shell) {
         return false;
     });
     hooks.Add(R::UpdateHistogram, [](TShell& s) {
-        const int source = ReadChoiceSetting(s.CommandTree(), "Hist:Source", ssNone);
-        if (Choice(s, "Hist:Axis") != 0 && source >= 0 && source < SourceIndexCount &&
+        const int source = ReadSetting(s.CommandTree(), AnalysisKeys.HistSource, ssNone);
+        if (Choice(s, AnalysisKeys.HistAxis) != 0 && source >= 0 && source < SourceIndexCount &&
             s.Records()->SignalsOn().IsOn(source))
             s.Analysis().UpdateHistogram(1);
         return false;
@@ -95,7 +97,7 @@ void TSignalAcq::FillCycleHooks(TShell& shell) {
     });
     hooks.Add(R::StopAfterAcqCount, [this](TShell& s) {
         if (!RunUntilCount(s)) return false;
-        const int n = static_cast<int>(ReadRealSetting(s.CommandTree(), "Acq:NAcq", 32));
+        const int n = static_cast<int>(ReadSetting(s.CommandTree(), AcqKeys.NAcq));
         if (AcqCount_[0] >= n || AcqCount_[1] >= n) {
             if (AcqEndBeepOn(s)) s.User().Beep();
             StopRunAndSingle();
@@ -122,7 +124,7 @@ void TSignalAcq::FillHousekeeping(TShell& shell) {
         return false;
     });
     rows.Add(R::UpdateMarkerLayers, [](TShell& s) {
-        if (Choice(s, "Mark:Type") != 0) {
+        if (Choice(s, AnalysisKeys.MarkType) != 0) {
             s.Analysis().UpdateMarkerLayer(1);
             s.Analysis().UpdateMarkerLayer(2);
         }
@@ -170,7 +172,7 @@ void TSignalAcq::MarkAcquiredSignals() {
 bool TSignalAcq::SaveAcqWaveforms() {
     TShell& shell = Shell();
     const std::string prefix = AcqFilePrefix(shell);
-    const int format = ReadChoiceSetting(shell.CommandTree(), "Acq:FileFormat", 0);
+    const int format = ReadSetting(shell.CommandTree(), AcqKeys.FileFormat);
     static const char* const Extensions[] = {".wfm", ".txt", ".txty"};
     // The first failure stops Run and Single, so the message is not raised again by each cycle.
     const TBeforeSaveError stop = [this](const std::string&) {

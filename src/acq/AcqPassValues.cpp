@@ -5,52 +5,49 @@
 #include "acq/SignalSources.h"
 #include "acq/TdrUnits.h"
 #include "core/BitRates.h"
+#include "core/ChannelSettingKeys.h"
+#include "core/DisplaySettingKeys.h"
+#include "core/GeneratorSettingKeys.h"
 #include "core/SettingReaders.h"
+#include "core/TdrSettingKeys.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/Shell.h"
 
 namespace vt {
 
 namespace {
 
-std::string ChannelPath(int channel, const char* name) {
-    return "Ch" + std::to_string(ChannelNumber(channel)) + ":" + name;
+bool IsInputChannel(int channel) { return channel == ChannelIndex1 || channel == ChannelIndex2; }
+
+// A real setting of an input channel; another index reads as the start value.
+double ChannelReal(TShell& shell, int channel, TRealKey TChannelKeys::*setting) {
+    if (!IsInputChannel(channel)) return (ChannelKeySet[0].*setting).Start;
+    return ReadSetting(shell.CommandTree(), ChannelKeys(channel).*setting);
 }
 
-double ChannelReal(TShell& shell, int channel, const char* name, double start) {
-    return ReadRealSetting(shell.CommandTree(), ChannelPath(channel, name), start);
+int ChannelChoice(TShell& shell, int channel, TChoiceKey TChannelKeys::*setting) {
+    if (!IsInputChannel(channel)) return (ChannelKeySet[0].*setting).Start;
+    return ReadSetting(shell.CommandTree(), ChannelKeys(channel).*setting);
 }
 
-// Start values of the settings as registered.
-constexpr double ScaleStart = 0.2;
-constexpr double RhoScaleStart = 0.5;
-constexpr double OhmScaleStart = 20;
-constexpr double GainScaleStart = 0.5;
-constexpr double ScaleAStart = 1e-8;
-constexpr double ScaleBStart = 2e-9;
-constexpr double DelayStart = 2;
-constexpr double DeltaDelStart = 3;
-constexpr double HoldoffStart = 1e-5;
-constexpr int BitRateStart = 7;
 constexpr int ModeB = 2;
 
 }  // namespace
 
-double TAcqPassValues::Scale(int channel) const { return ChannelReal(Shell_, channel, "Scale", ScaleStart); }
-double TAcqPassValues::Offset(int channel) const { return ChannelReal(Shell_, channel, "Offset", 0); }
-double TAcqPassValues::RhoScale(int channel) const { return ChannelReal(Shell_, channel, "RhoScale", RhoScaleStart); }
-double TAcqPassValues::RhoOffset(int channel) const { return ChannelReal(Shell_, channel, "RhoOffset", 0); }
-double TAcqPassValues::OhmScale(int channel) const { return ChannelReal(Shell_, channel, "OhmScale", OhmScaleStart); }
-double TAcqPassValues::OhmOffset(int channel) const { return ChannelReal(Shell_, channel, "OhmOffset", 0); }
-double TAcqPassValues::GainScale(int channel) const {
-    return ChannelReal(Shell_, channel, "GainScale", GainScaleStart);
-}
-double TAcqPassValues::GainOffset(int channel) const { return ChannelReal(Shell_, channel, "GainOffset", 0); }
+double TAcqPassValues::Scale(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::Scale); }
+double TAcqPassValues::Offset(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::Offset); }
+double TAcqPassValues::RhoScale(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::RhoScale); }
+double TAcqPassValues::RhoOffset(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::RhoOffset); }
+double TAcqPassValues::OhmScale(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::OhmScale); }
+double TAcqPassValues::OhmOffset(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::OhmOffset); }
+double TAcqPassValues::GainScale(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::GainScale); }
+double TAcqPassValues::GainOffset(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::GainOffset); }
 
 double TAcqPassValues::AttenuationFactor(int channel) const {
     if (Shell_.Serial().TdrChannelState(channel) != 0) return 1;
-    switch (ReadChoiceSetting(Shell_.CommandTree(), ChannelPath(channel, "Atten:Unit"), 0)) {
-        case 1: return ChannelReal(Shell_, channel, "Atten:Ratio", 1);
-        case 2: return std::pow(10.0, ChannelReal(Shell_, channel, "Atten:DB", 0) / 20);
+    switch (ChannelChoice(Shell_, channel, &TChannelKeys::AttenUnit)) {
+        case 1: return ChannelReal(Shell_, channel, &TChannelKeys::AttenRatio);
+        case 2: return std::pow(10.0, ChannelReal(Shell_, channel, &TChannelKeys::AttenDB) / 20);
         default: return 1;
     }
 }
@@ -62,36 +59,36 @@ std::string TAcqPassValues::UnitText(int channel) const {
         case 3: return "";
         default: break;
     }
-    TCommandTree* tree = Shell_.CommandTree();
-    if (ReadChoiceSetting(tree, ChannelPath(channel, "Atten:Unit"), 0) == 0) return "V";
+    if (ChannelChoice(Shell_, channel, &TChannelKeys::AttenUnit) == 0) return "V";
     static const char* const Dimens[] = {"V", "W", "A", "?"};
-    const int d = ReadChoiceSetting(tree, ChannelPath(channel, "Atten:Dimens"), 0);
+    const int d = ChannelChoice(Shell_, channel, &TChannelKeys::AttenDimens);
     return Dimens[d >= 0 && d < 4 ? d : 3];
 }
 
-double TAcqPassValues::Deskew(int channel) const { return ChannelReal(Shell_, channel, "Deskew", 0); }
+double TAcqPassValues::Deskew(int channel) const { return ChannelReal(Shell_, channel, &TChannelKeys::Deskew); }
 
 bool TAcqPassValues::ChannelDisplayed(int channel) const {
-    return ReadOnOffSetting(Shell_.CommandTree(), ChannelPath(channel, "Display"), true);
+    if (!IsInputChannel(channel)) return ChannelKeySet[0].Display.Start;
+    return ReadSetting(Shell_.CommandTree(), ChannelKeys(channel).Display);
 }
 
 bool TAcqPassValues::ChannelSimulated(int channel) const {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string path = "GSS:" + std::string(channel == ChannelIndex2 ? "Ch2" : "Ch1");
-    if (FindSetting<TOnOffHandler>(tree, path)) return ReadOnOffSetting(tree, path, false);
-    return ReadChoiceSetting(tree, path, 0) != 0;
+    const TChoiceKey& key = channel == ChannelIndex2 ? GeneratorKeys.RoutingCh2 : GeneratorKeys.RoutingCh1;
+    // A bench without generators may give the channel a plain switch instead.
+    if (const auto* on = FindSettingAs<TOnOffHandler>(tree, key)) return on->GetOn();
+    return ReadSetting(tree, key, 0) != 0;
 }
 
-int TAcqPassValues::TimebaseMode() const { return ReadChoiceSetting(Shell_.CommandTree(), "TB:Mode", 0); }
+int TAcqPassValues::TimebaseMode() const { return ReadSetting(Shell_.CommandTree(), TimebaseKeys.Mode); }
 
 bool TAcqPassValues::DualDelay() const {
-    return TimebaseMode() == ModeB && ReadOnOffSetting(Shell_.CommandTree(), "TB:DualDel", false);
+    return TimebaseMode() == ModeB && ReadSetting(Shell_.CommandTree(), TimebaseKeys.DualDel);
 }
 
 double TAcqPassValues::ActiveTimeScale() const {
     TCommandTree* tree = Shell_.CommandTree();
-    return TimebaseMode() == ModeB ? ReadRealSetting(tree, "TB:ScaleB", ScaleBStart)
-                                   : ReadRealSetting(tree, "TB:ScaleA", ScaleAStart);
+    return TimebaseMode() == ModeB ? ReadSetting(tree, TimebaseKeys.ScaleB[0]) : ReadSetting(tree, TimebaseKeys.ScaleA[0]);
 }
 
 double TAcqPassValues::TimeOrigin(int channel, int timebase) const {
@@ -99,8 +96,8 @@ double TAcqPassValues::TimeOrigin(int channel, int timebase) const {
     if (TimebaseMode() != ModeB) return deskew;
     TCommandTree* tree = Shell_.CommandTree();
     const double delay =
-        ReadRealSetting(tree, "TB:Delay", DelayStart) + (timebase == 1 ? ReadRealSetting(tree, "TB:DeltaDel", DeltaDelStart) : 0.0);
-    return ReadRealSetting(tree, "TB:ScaleA", ScaleAStart) * delay + deskew;
+        ReadSetting(tree, TimebaseKeys.Delay) + (timebase == 1 ? ReadSetting(tree, TimebaseKeys.DeltaDel) : 0.0);
+    return ReadSetting(tree, TimebaseKeys.ScaleA[0]) * delay + deskew;
 }
 
 int TAcqPassValues::HorizontalUnit() const {
@@ -113,14 +110,14 @@ int TAcqPassValues::HorizontalUnit() const {
             default: return 4;
         }
     }
-    return ReadChoiceSetting(Shell_.CommandTree(), "TB:Units", 0) == 1 ? 1 : 0;
+    return ReadSetting(Shell_.CommandTree(), TimebaseKeys.Units) == 1 ? 1 : 0;
 }
 
 double TAcqPassValues::TimeToUnit(int unit, double time) const {
     const TSerialServices& s = Shell_.Serial();
     switch (unit) {
         case 1:
-            return time * StandardBitRates().GetRate(ReadChoiceSetting(Shell_.CommandTree(), "TB:BitRate", BitRateStart));
+            return time * StandardBitRates().GetRate(ReadSetting(Shell_.CommandTree(), TimebaseKeys.BitRate));
         case 2: return TdrTimeToMeters(time, s.TdrTransmission(), s.TdrVelocityFactor());
         case 3: return TdrTimeToFeet(time, s.TdrTransmission(), s.TdrVelocityFactor());
         case 4: return TdrTimeToInches(time, s.TdrTransmission(), s.TdrVelocityFactor());
@@ -128,40 +125,45 @@ double TAcqPassValues::TimeToUnit(int unit, double time) const {
     }
 }
 
-double TAcqPassValues::Holdoff() const { return ReadRealSetting(Shell_.CommandTree(), "Trig:Holdoff", HoldoffStart); }
-int TAcqPassValues::TrigMode() const { return ReadChoiceSetting(Shell_.CommandTree(), "Trig:Mode", 0); }
-int TAcqPassValues::TrigSource() const { return ReadChoiceSetting(Shell_.CommandTree(), "Trig:Source", 0); }
+double TAcqPassValues::Holdoff() const { return ReadSetting(Shell_.CommandTree(), TriggerKeys.Holdoff); }
+int TAcqPassValues::TrigMode() const { return ReadSetting(Shell_.CommandTree(), TriggerKeys.Mode); }
+int TAcqPassValues::TrigSource() const { return ReadSetting(Shell_.CommandTree(), TriggerKeys.Source); }
 
-int TAcqPassValues::DisplayFormat() const { return ReadChoiceSetting(Shell_.CommandTree(), "Displ:Format", 0); }
-int TAcqPassValues::XAxisSource() const { return ReadChoiceSetting(Shell_.CommandTree(), "Displ:XAxis", ssCh1); }
-int TAcqPassValues::YAxisSource() const { return ReadChoiceSetting(Shell_.CommandTree(), "Displ:YAxis", ssCh2); }
-bool TAcqPassValues::MaskTestOn() const { return ReadOnOffSetting(Shell_.CommandTree(), "Mask:Test", false); }
+int TAcqPassValues::DisplayFormat() const { return ReadSetting(Shell_.CommandTree(), DisplayKeys.Format); }
+int TAcqPassValues::XAxisSource() const { return ReadSetting(Shell_.CommandTree(), DisplayKeys.XAxis); }
+int TAcqPassValues::YAxisSource() const { return ReadSetting(Shell_.CommandTree(), DisplayKeys.YAxis); }
+bool TAcqPassValues::MaskTestOn() const { return ReadSetting(Shell_.CommandTree(), MaskKeys.Test); }
 
 int TAcqPassValues::MaskCompareSource() const {
-    return ReadChoiceSetting(Shell_.CommandTree(), "Mask:CompareWith", 0) == 1 ? ssCh2 : ssCh1;
+    return ReadSetting(Shell_.CommandTree(), MaskKeys.CompareWith) == 1 ? ssCh2 : ssCh1;
 }
 
-int TAcqPassValues::TdrMode() const { return ReadChoiceSetting(Shell_.CommandTree(), "TDR:Mode", 0); }
+int TAcqPassValues::TdrMode() const { return ReadSetting(Shell_.CommandTree(), TdrKeys.Mode); }
 
 // The step a reading is measured against: the reflection step (TDR) or the transmitted one (TDT),
 // negative when the channel's step is inverted (a generator output always is).
 double TAcqPassValues::TdrStepAmplitude(int channel) const {
     TCommandTree* tree = Shell_.CommandTree();
     const bool tdt = TdrMode() == 2;
-    const double amplitude = ReadRealSetting(tree, "TDR:" + ChannelPath(channel, tdt ? "RefTDTAmpl" : "RefAmpl"), 1);
-    const bool inverted = ReadChoiceSetting(tree, "TDR:" + ChannelPath(channel, "Polar"), 0) == 1;
+    if (!IsInputChannel(channel)) return 1;
+    const TTdrChannelKeys& keys = TdrChannelKeys(channel);
+    // Read as a full step while the analysis is absent.
+    const double amplitude = ReadSetting(tree, tdt ? keys.RefTDTAmpl : keys.RefAmpl, 1.0);
+    const bool inverted = ReadSetting(tree, keys.Polar) == 1;
     return inverted ? -amplitude : amplitude;
 }
 
 double TAcqPassValues::TdrBaseLine(int channel) const {
     const bool tdt = TdrMode() == 2;
-    return ReadRealSetting(Shell_.CommandTree(), "TDR:" + ChannelPath(channel, tdt ? "RefTDTZero" : "BaseLine"), 0);
+    if (!IsInputChannel(channel)) return 0;
+    const TTdrChannelKeys& keys = TdrChannelKeys(channel);
+    return ReadSetting(Shell_.CommandTree(), tdt ? keys.RefTDTZero : keys.BaseLine, 0.0);
 }
 
 double TAcqPassValues::TdrDielectric() const {
     TCommandTree* tree = Shell_.CommandTree();
-    if (ReadChoiceSetting(tree, "TDR:Unit", 0) == 1) return ReadRealSetting(tree, "TDR:DielConst", 1);
-    const double v = ReadRealSetting(tree, "TDR:Velos", 1);
+    if (ReadSetting(tree, TdrKeys.Unit) == 1) return ReadSetting(tree, TdrKeys.DielConst);
+    const double v = ReadSetting(tree, TdrKeys.Velos);
     return v != 0 ? 1 / (v * v) : 1;
 }
 

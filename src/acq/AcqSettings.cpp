@@ -4,13 +4,17 @@
 #include <memory>
 #include <optional>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/SignalAcq.h"
 #include "acq/SignalSources.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
 #include "core/FileNamePlacement.h"
+#include "core/GeneratorSettingKeys.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "link/CommandSenders.h"
 #include "link/InstrumentLink.h"
 
@@ -18,35 +22,25 @@ namespace vt {
 
 namespace {
 
-constexpr const char* MenuSelPath = "SHADOW:Acq:MenuSel";
-constexpr const char* LNonChangedPath = "SHADOW:Acq:LNonChanged";
-constexpr const char* FitToPath = "Acq:FitTo";
-constexpr const char* SamplPath = "Acq:Sampl";
-constexpr const char* RunUntilPath = "Acq:RunUntil";
-constexpr const char* NAcqPath = "Acq:NAcq";
-constexpr const char* ReactPath = "Acq:React";
-constexpr const char* FileFormatPath = "Acq:FileFormat";
-constexpr const char* FileNamePath = "Acq:FileName";
+const THandlerKey<TAcqFileNameHandler> FileNameKey{"Acq:FileName"};
 
 enum : std::uint32_t { reactBeep = 1u, reactSave = 2u };
 enum : int { samplSimult = 0, samplAltern = 1 };
 enum : int { runUntilStopBtn = 0, runUntilNAcq = 1 };
 enum : int { fitToMulti = 0, fitToSingle = 1 };
 
-// Start values of timebase settings that may not be registered.
-constexpr double TBScaleAStart = 1e-8;
-constexpr double TBScaleBStart = 2e-9;
 constexpr int TBModeB = 2;  // "A,AB,B" of `TB:Mode`
-
-constexpr int PeakRecordLength = 512;
 
 int ChannelOf(int channel) { return channel == ChannelIndex2 ? 2 : 1; }
 
 TCommandTree* Tree(TShell& shell) { return shell.CommandTree(); }
 
-template <class T>
-T* ChannelSetting(TShell& shell, int channel, const char* name) {
-    return FindSetting<T>(Tree(shell), AcqChannelPath(channel, name));
+template <class T = void, class K>
+auto* ChannelSetting(TShell& shell, int channel, K TAcqChannelKeys::*setting) {
+    if constexpr (std::is_void_v<T>)
+        return FindSetting(Tree(shell), AcqChannelKeys(channel).*setting);
+    else
+        return FindSettingAs<T>(Tree(shell), AcqChannelKeys(channel).*setting);
 }
 
 bool ChannelOn(TShell& shell, int source) {
@@ -66,11 +60,11 @@ bool SwitchOff(THandler* h) {
 // a simulated source. An unregistered setting reads equal.
 bool ChannelSettingsAgree(TShell& shell) {
     TCommandTree* tree = Tree(shell);
-    const auto* d1 = FindSetting<TEditHandler>(tree, "Ch1:Deskew");
-    const auto* d2 = FindSetting<TEditHandler>(tree, "Ch2:Deskew");
+    const auto* d1 = FindSettingAs<TEditHandler>(tree, ChannelKeySet[0].Deskew);
+    const auto* d2 = FindSettingAs<TEditHandler>(tree, ChannelKeySet[1].Deskew);
     if (d1 && d2 && d1->GetValueAsDouble() != d2->GetValueAsDouble()) return false;
-    THandler* g1 = tree ? tree->Resolve("GSS:Ch1") : nullptr;
-    THandler* g2 = tree ? tree->Resolve("GSS:Ch2") : nullptr;
+    THandler* g1 = FindSettingAs<THandler>(tree, GeneratorKeys.RoutingCh1);
+    THandler* g2 = FindSettingAs<THandler>(tree, GeneratorKeys.RoutingCh2);
     return !(g1 && g2) || SwitchOff(g1) == SwitchOff(g2);
 }
 
@@ -86,21 +80,21 @@ void SetDisabled(THandler* h, bool disabled) {
     if (h) h->SetDisabled(disabled);
 }
 
-TAcqFileNameHandler* FileNameHandler(TShell& shell) { return FindSetting<TAcqFileNameHandler>(Tree(shell), FileNamePath); }
+TAcqFileNameHandler* FileNameHandler(TShell& shell) { return FindSetting(Tree(shell), FileNameKey); }
 
 // The availability of a channel's settings by its mode; the mode itself is not read through the
 // shared settings, since each channel keeps its own.
 void ApplyModeAvailability(TShell& shell, int channel) {
-    const int mode = GetItemIndex(ChannelSetting<TRadioSwHandler>(shell, channel, "Mode"));
+    const int mode = GetItemIndex(ChannelSetting(shell, channel, &TAcqChannelKeys::Mode));
     const bool hidden = channel == ChannelIndex2 && AcqSettingsShared(shell);
     const bool averaging = mode == amAvgStab || mode == amAvgMult || mode == amAvgMedian;
     const bool envelope = mode == amEnvMinMax || mode == amEnvMax || mode == amEnvMin;
-    auto* navg = ChannelSetting<TEditHandler>(shell, channel, "NAvg");
+    auto* navg = ChannelSetting<TEditHandler>(shell, channel, &TAcqChannelKeys::NAvg);
     SetDisabled(navg, hidden || !averaging);
     if (navg) navg->SetMinValue(mode == amAvgMedian ? 8 : 2);
-    SetDisabled(ChannelSetting<THandler>(shell, channel, "NEnv"), hidden || !envelope);
-    SetDisabled(ChannelSetting<THandler>(shell, channel, "PkInterval"), hidden || mode != amPeak);
-    SetDisabled(ChannelSetting<THandler>(shell, channel, "RecLen"), hidden || mode == amPeak);
+    SetDisabled(ChannelSetting(shell, channel, &TAcqChannelKeys::NEnv), hidden || !envelope);
+    SetDisabled(ChannelSetting(shell, channel, &TAcqChannelKeys::PkInterval), hidden || mode != amPeak);
+    SetDisabled(ChannelSetting(shell, channel, &TAcqChannelKeys::RecLen), hidden || mode == amPeak);
 }
 
 void SendRecordLength(TShell& shell, int channel) {
@@ -123,24 +117,24 @@ void SamplChanged(TShell& shell, TSignalAcq& acq) {
     const bool on1 = ChannelOn(shell, ssCh1);
     const bool on2 = ChannelOn(shell, ssCh2);
     TCommandTree* tree = Tree(shell);
-    SetDisabled(FindSetting<THandler>(tree, SamplPath), !(on1 && on2 && ChannelSettingsAgree(shell)));
+    SetDisabled(FindSetting(tree, AcqKeys.Sampl), !(on1 && on2 && ChannelSettingsAgree(shell)));
     const bool shared = AcqSettingsShared(shell);
-    auto* menuSel = FindSetting<TRadioSwHandler>(tree, MenuSelPath);
+    auto* menuSel = FindSetting(tree, AcqKeys.MenuSel);
     SetDisabled(menuSel, shared || !(on1 && on2));
     if (menuSel) {
         if (shared || (on1 && !on2)) menuSel->SetItemIndex(0);
         else if (on2 && !on1) menuSel->SetItemIndex(1);
     }
-    SetDisabled(ChannelSetting<THandler>(shell, ChannelIndex2, "Mode"), shared);
+    SetDisabled(ChannelSetting(shell, ChannelIndex2, &TAcqChannelKeys::Mode), shared);
     ModeChanged(shell, acq, ChannelIndex2);
     shell.Display().TopTextUpdateAll();
 }
 
 void RunUntilChanged(TShell& shell) {
     TCommandTree* tree = Tree(shell);
-    const bool nacq = ReadChoiceSetting(tree, RunUntilPath, runUntilStopBtn) == runUntilNAcq;
-    SetDisabled(FindSetting<THandler>(tree, NAcqPath), !nacq);
-    SetDisabled(FindSetting<THandler>(tree, ReactPath), !nacq);
+    const bool nacq = ReadSetting(tree, AcqKeys.RunUntil) == runUntilNAcq;
+    SetDisabled(FindSetting(tree, AcqKeys.NAcq), !nacq);
+    SetDisabled(FindSetting(tree, AcqKeys.React), !nacq);
 }
 
 // While Save is on, automatic saves need a prefix: without one they would land in the working folder.
@@ -151,7 +145,7 @@ void EnsurePrefixWhileSaving(TShell& shell) {
 
 void OpenSaveDialog(TShell& shell, TCheckSwHandler& react) {
     TAcqFileNameHandler* name = FileNameHandler(shell);
-    auto* format = FindSetting<TRadioSwHandler>(Tree(shell), FileFormatPath);
+    auto* format = FindSetting(Tree(shell), AcqKeys.FileFormat);
     TSaveDialogRequest request;
     request.Title = shell.LangStr("SaveWaveformAs");
     request.Filter = AcqFileFilter;
@@ -224,7 +218,7 @@ std::string TAcqFileNameHandler::ShownValue() const { return ShownValueOf(Prefix
 
 std::string TAcqFileNameHandler::ShownValueOf(const std::string& prefix) const {
     static constexpr const char* Extensions[] = {".wfm", ".txt", ".txty"};
-    const int format = std::clamp(ReadChoiceSetting(Tree(), FileFormatPath, 0), 0, 2);
+    const int format = std::clamp(ReadSetting(Tree(), AcqKeys.FileFormat), 0, 2);
     return prefix + "*" + Extensions[format];
 }
 
@@ -234,24 +228,22 @@ void CreateAcqHandlers(TShell& shell, TSignalAcq& acq) {
     TSpider& root = shell.CommandTree()->Root();
     TShell* s = &shell;
     TSignalAcq* engine = &acq;
-    root.AddRadioHandler(MenuSelPath, {.Items = "Ch1,Ch2"}).SetNoSave(true);
-    root.AddIntEditHandler(LNonChangedPath, {.Initial = PeakRecordLength,
-                                             .Config = {.Minimum = PeakRecordLength,
-                                                        .Default = PeakRecordLength,
-                                                        .Maximum = PeakRecordLength}})
+    root.AddRadioHandler(AcqKeys.MenuSel, {.Items = "Ch1,Ch2"}).SetNoSave(true);
+    const double peakLength = AcqKeys.LNonChanged.Start;
+    root.AddIntEditHandler(AcqKeys.LNonChanged,
+                           {.Config = {.Minimum = peakLength, .Default = peakLength, .Maximum = peakLength}})
         .SetNoSave(true);
-    root.AddRadioHandler(FitToPath, {.Items = "Multi,Single", .AfterChange = [s, engine](THandler&) {
+    root.AddRadioHandler(AcqKeys.FitTo, {.Items = "Multi,Single", .AfterChange = [s, engine](THandler&) {
                                          Break(*s);
                                          engine->SetRedrawFlags();
                                          s->Display().TopTextUpdateAll();
                                          if (s->Trigger.ApplyHoldoffMinimum) s->Trigger.ApplyHoldoffMinimum();
-                                         WriteRealSetting(s->CommandTree(), "Trig:Holdoff", AcqFitToHoldoff);
+                                         WriteSetting(s->CommandTree(), TriggerKeys.Holdoff, AcqFitToHoldoff);
                                      }});
-    root.AddRadioHandler(SamplPath,
+    root.AddRadioHandler(AcqKeys.Sampl,
                          {.Items = "Simult,Altern", .AfterChange = [s, engine](THandler&) { SamplChanged(*s, *engine); }});
-    root.AddRadioHandler(RunUntilPath, {.Items = "StopBtn,NAcq", .AfterChange = [s](THandler&) { RunUntilChanged(*s); }});
-    root.AddIntEditHandler(NAcqPath, {.Initial = 32,
-                                      .Config = {.Minimum = 1,
+    root.AddRadioHandler(AcqKeys.RunUntil, {.Items = "StopBtn,NAcq", .AfterChange = [s](THandler&) { RunUntilChanged(*s); }});
+    root.AddIntEditHandler(AcqKeys.NAcq, {.Config = {.Minimum = 1,
                                                  .Default = 32,
                                                  .Maximum = 65535,
                                                  .CoarseKind = skPowerOf2,
@@ -259,7 +251,7 @@ void CreateAcqHandlers(TShell& shell, TSignalAcq& acq) {
                                                  .FineKind = skGrid}});
     // The bits before the change, for the after-change to see which were newly set.
     auto oldReact = std::make_shared<std::uint32_t>(0);
-    root.AddCheckHandler(ReactPath, {.Items = "Beep,Save",
+    root.AddCheckHandler(AcqKeys.React, {.Items = "Beep,Save",
                                      .BeforeChange = [oldReact](THandler& h) {
                                          *oldReact = static_cast<TCheckSwHandler&>(h).GetMask();
                                      },
@@ -274,10 +266,10 @@ void CreateAcqHandlers(TShell& shell, TSignalAcq& acq) {
                                              OpenSaveDialog(*s, react);
                                          EnsurePrefixWhileSaving(*s);
                                      }});
-    root.AddRadioHandler(FileFormatPath, {.Items = "Binary,Verbose,YOnly"});
+    root.AddRadioHandler(AcqKeys.FileFormat, {.Items = "Binary,Verbose,YOnly"});
     // A name the placement refuses replies "ERROR", asked with a query or a setup line too.
     root.AddRefusing<TAcqFileNameHandler>(
-        FileNamePath,
+        FileNameKey,
         {.Refuses = [](const TAcqFileNameHandler& self, std::string_view value) { return !self.PrefixOf(value); },
          .SetupLinesToo = true,
          .QueriesToo = true,
@@ -285,12 +277,11 @@ void CreateAcqHandlers(TShell& shell, TSignalAcq& acq) {
         shell.Folders.WaveformFilesFolder, shell.Folders.InstallFolder);
 
     for (int ch : {ChannelIndex1, ChannelIndex2})
-        root.AddRadioHandler(AcqChannelPath(ch, "Mode"),
+        root.AddRadioHandler(AcqChannelKeys(ch).Mode,
                              {.Items = AcqModeItems, .AfterChange = [s, engine, ch](THandler&) { ModeChanged(*s, *engine, ch); }});
     for (int ch : {ChannelIndex1, ChannelIndex2})
-        root.AddIntEditHandler(AcqChannelPath(ch, "NAvg"),
-                               {.Initial = 2,
-                                .Config = {.Minimum = 2, .Default = 32, .Maximum = 4096, .CoarseKind = skPowerOf2},
+        root.AddIntEditHandler(AcqChannelKeys(ch).NAvg,
+                               {.Config = {.Minimum = 2, .Default = 32, .Maximum = 4096, .CoarseKind = skPowerOf2},
                                 .AfterChange = [s](THandler& h) {
                                     Break(*s);
                                     s->Display().TopTextUpdateAll();
@@ -300,9 +291,8 @@ void CreateAcqHandlers(TShell& shell, TSignalAcq& acq) {
                                 }});
     for (int ch : {ChannelIndex1, ChannelIndex2})
         root.AddIntEditHandler(
-            AcqChannelPath(ch, "NEnv"),
-            {.Initial = 2,
-             .Config = {.Minimum = 2,
+            AcqChannelKeys(ch).NEnv,
+            {.Config = {.Minimum = 2,
                         .Default = 32,
                         .Maximum = 8192,
                         .CoarseKind = skPowerOf2,
@@ -315,9 +305,8 @@ void CreateAcqHandlers(TShell& shell, TSignalAcq& acq) {
                  s->Display().TopTextUpdateAll();
              }});
     for (int ch : {ChannelIndex1, ChannelIndex2})
-        root.AddDoubleEditHandler(AcqChannelPath(ch, "PkInterval"),
-                                  {.Initial = 1e-10,
-                                   .Config = {.Minimum = 2e-11,
+        root.AddDoubleEditHandler(AcqChannelKeys(ch).PkInterval,
+                                  {.Config = {.Minimum = 2e-11,
                                               .Default = 1e-8,
                                               .Maximum = 1e-5,
                                               .CoarseKind = sk125,
@@ -330,9 +319,8 @@ void CreateAcqHandlers(TShell& shell, TSignalAcq& acq) {
                                        s->Display().TopTextUpdateAll();
                                    }});
     for (int ch : {ChannelIndex1, ChannelIndex2})
-        root.AddIntEditHandler(AcqChannelPath(ch, "RecLen"),
-                               {.Initial = 512,
-                                .Config = {.Minimum = 32, .Default = 512, .Maximum = 4096, .CoarseKind = skPowerOf2},
+        root.AddIntEditHandler(AcqChannelKeys(ch).RecLen,
+                               {.Config = {.Minimum = 32, .Default = 512, .Maximum = 4096, .CoarseKind = skPowerOf2},
                                 .AfterChange = [s, engine, ch](THandler&) {
                                     engine->SetRedrawFlags();
                                     Break(*s);
@@ -351,26 +339,26 @@ void RefreshAcqHandlers(TShell& shell, TSignalAcq& acq) {
 // ------------------------------------------------------------------------------------------ getters
 
 bool AcqSettingsShared(TShell& shell) {
-    return ReadChoiceSetting(Tree(shell), SamplPath, samplSimult) == samplSimult && ChannelOn(shell, ssCh1) &&
+    return ReadSetting(Tree(shell), AcqKeys.Sampl) == samplSimult && ChannelOn(shell, ssCh1) &&
            ChannelOn(shell, ssCh2) && ChannelSettingsAgree(shell);
 }
 
 int GetAcqMode(TShell& shell, int channel) {
-    return GetItemIndex(ChannelSetting<TRadioSwHandler>(shell, EffectiveChannel(shell, channel), "Mode"));
+    return GetItemIndex(ChannelSetting(shell, EffectiveChannel(shell, channel), &TAcqChannelKeys::Mode));
 }
 
 int GetAcqIntSetting(TShell& shell, int channel) {
-    return static_cast<int>(ReadRealSetting(Tree(shell), AcqChannelPath(EffectiveChannel(shell, channel), "NAvg"), 2));
+    return static_cast<int>(ReadSetting(Tree(shell), AcqChannelKeys(EffectiveChannel(shell, channel)).NAvg));
 }
 
 double GetAcqRealSetting(TShell& shell, int channel) {
-    return ReadRealSetting(Tree(shell), AcqChannelPath(EffectiveChannel(shell, channel), "PkInterval"), 1e-10);
+    return ReadSetting(Tree(shell), AcqChannelKeys(EffectiveChannel(shell, channel)).PkInterval);
 }
 
 int GetAcqCount(TShell& shell, int channel) {
     if (GetAcqMode(shell, channel) == amPeak)
-        return static_cast<int>(ReadRealSetting(Tree(shell), LNonChangedPath, PeakRecordLength));
-    return static_cast<int>(ReadRealSetting(Tree(shell), AcqChannelPath(EffectiveChannel(shell, channel), "RecLen"), 512));
+        return static_cast<int>(ReadSetting(Tree(shell), AcqKeys.LNonChanged));
+    return static_cast<int>(ReadSetting(Tree(shell), AcqChannelKeys(EffectiveChannel(shell, channel)).RecLen));
 }
 
 int GetAcqAccumulationCount(TShell& shell, int channel) {
@@ -380,7 +368,7 @@ int GetAcqAccumulationCount(TShell& shell, int channel) {
         case amEnvMax:
         case amEnvMin: {
             const int n =
-                static_cast<int>(ReadRealSetting(Tree(shell), AcqChannelPath(EffectiveChannel(shell, channel), "NEnv"), 2));
+                static_cast<int>(ReadSetting(Tree(shell), AcqChannelKeys(EffectiveChannel(shell, channel)).NEnv));
             return n > AcqEnvContinuousAbove ? AcqEnvContinuousCount : n;
         }
         default: return 1;
@@ -389,20 +377,20 @@ int GetAcqAccumulationCount(TShell& shell, int channel) {
 
 double GetPeakDetectInterval(TShell& shell, int channel) {
     TCommandTree* tree = Tree(shell);
-    const double scale = ReadChoiceSetting(tree, "TB:Mode", 0) == TBModeB ? ReadRealSetting(tree, "TB:ScaleB", TBScaleBStart)
-                                                                          : ReadRealSetting(tree, "TB:ScaleA", TBScaleAStart);
+    const double scale = ReadSetting(tree, TimebaseKeys.Mode) == TBModeB ? ReadSetting(tree, TimebaseKeys.ScaleB[0])
+                                                                         : ReadSetting(tree, TimebaseKeys.ScaleA[0]);
     return scale / 25 / GetAcqRealSetting(shell, channel);
 }
 
 bool AcqIsPlainSampling(TShell& shell, bool autoScaleRunning) {
-    return !(ReadChoiceSetting(Tree(shell), FitToPath, fitToMulti) == fitToSingle && !autoScaleRunning);
+    return !(ReadSetting(Tree(shell), AcqKeys.FitTo) == fitToSingle && !autoScaleRunning);
 }
 
-bool AcqEndBeepOn(TShell& shell) { return (ReadMaskSetting(Tree(shell), ReactPath, 0) & reactBeep) != 0; }
-bool AcqEndSaveOn(TShell& shell) { return (ReadMaskSetting(Tree(shell), ReactPath, 0) & reactSave) != 0; }
+bool AcqEndBeepOn(TShell& shell) { return (ReadSetting(Tree(shell), AcqKeys.React) & reactBeep) != 0; }
+bool AcqEndSaveOn(TShell& shell) { return (ReadSetting(Tree(shell), AcqKeys.React) & reactSave) != 0; }
 
 int AcqMenuChannel(TShell& shell) {
-    return ReadChoiceSetting(Tree(shell), MenuSelPath, 0) == 1 ? ChannelIndex2 : ChannelIndex1;
+    return ReadSetting(Tree(shell), AcqKeys.MenuSel) == 1 ? ChannelIndex2 : ChannelIndex1;
 }
 
 std::string AcqFilePrefix(TShell& shell) {
@@ -413,7 +401,7 @@ std::string AcqFilePrefix(TShell& shell) {
 void SyncSampleMode(TShell& shell) {
     if (TInstrumentSenders* senders = shell.Senders())
         senders->SendAcqSampleModeIfChanged(
-            static_cast<std::uint8_t>(ReadChoiceSetting(Tree(shell), FitToPath, fitToMulti)));
+            static_cast<std::uint8_t>(ReadSetting(Tree(shell), AcqKeys.FitTo)));
 }
 
 }  // namespace vt

@@ -7,8 +7,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "acq/MainCommandKeys.h"
 #include "acq/SignalSources.h"
 #include "core/AsciiText.h"
+#include "core/CalibrationSettingKeys.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DotNumberText.h"
 #include "core/EngineeringText.h"
@@ -40,10 +43,10 @@ constexpr std::array<std::string_view, 16> MeasuringSetup = {
 };
 
 double AttenuationFactor(TCommandTree* tree, int ch) {
-    const std::string prefix = ch == 0 ? "Ch1:Atten:" : "Ch2:Atten:";
-    switch (ReadChoiceSetting(tree, prefix + "Unit", 0)) {
-        case 1: return ReadRealSetting(tree, prefix + "Ratio", 1);
-        case 2: return std::pow(10.0, ReadRealSetting(tree, prefix + "DB", 0) / 20);
+    const TChannelKeys& keys = ChannelKeySet[ch == 0 ? 0 : 1];
+    switch (ReadSetting(tree, keys.AttenUnit)) {
+        case 1: return ReadSetting(tree, keys.AttenRatio);
+        case 2: return std::pow(10.0, ReadSetting(tree, keys.AttenDB) / 20);
         default: return 1;
     }
 }
@@ -183,7 +186,7 @@ void TAutoCalibration::Changed() {
     if (View) View->HeldRunChanged();
 }
 
-void TAutoCalibration::SetResult(int value) { WriteRealSetting(Shell_.CommandTree(), "FLASH:Calibr:AutocalResult", value); }
+void TAutoCalibration::SetResult(int value) { WriteSetting(Shell_.CommandTree(), CalibrationKeys.AutocalResult, value); }
 
 // ---------------------------------------------------------------------------------------- due check
 
@@ -207,7 +210,7 @@ void TAutoCalibration::ReadReferenceTemperature() {
 void TAutoCalibration::CheckAutoCalibrationDue() {
     if (Running_) return;
     TCommandTree* tree = Shell_.CommandTree();
-    const std::uint32_t when = ReadMaskSetting(tree, "Util:CalibrWhen", 0);
+    const std::uint32_t when = ReadSetting(tree, CalibrationKeys.CalibrWhen, 0);
     const double now = static_cast<double>(Now());
     if (Due_.StartMs < 0) Due_.StartMs = now - 1e-6 * 86400000.0;
     bool temperatureKnown = true;
@@ -223,10 +226,10 @@ void TAutoCalibration::CheckAutoCalibrationDue() {
     if ((when & calPowerOn) && !Due_.PowerOnDone && 0 <= m + 0.1)
         reason = 1;
     else if ((when & calTemperat) && temperatureKnown &&
-             std::abs(t - Due_.LastCalibrationTemperature) + 0.1 >= ReadRealSetting(tree, "Util:TempChange", 3))
+             std::abs(t - Due_.LastCalibrationTemperature) + 0.1 >= ReadSetting(tree, CalibrationKeys.TempChange, 3))
         reason = 2;
     else if ((when & calPeriod) &&
-             ReadRealSetting(tree, "Util:CalPeriod", 1) * 60 < std::abs(m - Due_.LastCalibrationMinutes) + 0.1)
+             ReadSetting(tree, CalibrationKeys.CalPeriod, 1) * 60 < std::abs(m - Due_.LastCalibrationMinutes) + 0.1)
         reason = 3;
     if (reason == 0) return;
     const TInstrumentLink* link = Shell_.Link();
@@ -248,8 +251,8 @@ std::string TAutoCalibration::ConfirmationText(TCalPart part) const {
             first = FormatDot(Shell_.LangStr("PowerOnCal"),
                               static_cast<int>(RoundHalfEven(std::max(0.0, Due_.LastCalibrationMinutes))));
             break;
-        case 2: first = FormatDot(Shell_.LangStr("TempChangeCal"), ReadRealSetting(tree, "Util:TempChange", 3)); break;
-        case 3: first = FormatDot(Shell_.LangStr("PeriodCal"), ReadRealSetting(tree, "Util:CalPeriod", 1)); break;
+        case 2: first = FormatDot(Shell_.LangStr("TempChangeCal"), ReadSetting(tree, CalibrationKeys.TempChange, 3)); break;
+        case 3: first = FormatDot(Shell_.LangStr("PeriodCal"), ReadSetting(tree, CalibrationKeys.CalPeriod, 1)); break;
         default: break;
     }
     return first + "\r\n" + Shell_.LangStr(part == TCalPart::Timebase ? "TBCalibrPerform" : "ChCalibrPerform") +
@@ -357,8 +360,8 @@ bool TAutoCalibration::Step() {
 
 void TAutoCalibration::StartTimebase() {
     WasCalibrModified_ = Values_.FlashChange().CalibrChanged();
-    SavedCoarse_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:CoarseTB", 4.6e-9);
-    SavedFine_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:FineTB", 18333);
+    SavedCoarse_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.CoarseTB, 4.6e-9);
+    SavedFine_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.FineTB, 18333);
     CoarseText_.clear();
     FineText_.clear();
     State_ = TCalState::TbCoarse;
@@ -403,8 +406,8 @@ void TAutoCalibration::MeasureFine() {
     LabelText_ = Shell_.LangStr(Succeeded_ ? "CalibrationComplete" : "CalibrationFailed");
     LabelColor_ = Succeeded_ ? Green : clRed;
     if (!Succeeded_ && Failure_.empty()) Failure_ = LabelText_;
-    if (Coarse_ > 0) WriteRealSetting(Shell_.CommandTree(), "FLASH:Calibr:CoarseTB", Coarse_ * 1.5e-13);
-    if (Fine_ > 0) WriteRealSetting(Shell_.CommandTree(), "FLASH:Calibr:FineTB", Fine_);
+    if (Coarse_ > 0) WriteSetting(Shell_.CommandTree(), CalibrationKeys.CoarseTB, Coarse_ * 1.5e-13);
+    if (Fine_ > 0) WriteSetting(Shell_.CommandTree(), CalibrationKeys.FineTB, Fine_);
     State_ = TCalState::WaitClose;
     Changed();
     if (!Confirm_) ClosePart(Succeeded_);
@@ -426,7 +429,7 @@ void TAutoCalibration::StartChannels() {
     State_ = TCalState::ChWaitCycle;
     // The residual check needs one acquisition.
     if (!Shell_.RunOn && !Shell_.SingleOn) {
-        if (FindSetting<THandler>(Shell_.CommandTree(), "*StopSingle"))
+        if (FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.StopSingle))
             Shell_.ExecuteCommandString("*StopSingle Single");
         else
             Shell_.SingleOn = true;
@@ -542,8 +545,8 @@ void TAutoCalibration::EndPart(bool ok) {
             SetResult(0);
         } else {
             SetResult(5);
-            WriteRealSetting(tree, "FLASH:Calibr:CoarseTB", SavedCoarse_);
-            WriteRealSetting(tree, "FLASH:Calibr:FineTB", SavedFine_);
+            WriteSetting(tree, CalibrationKeys.CoarseTB, SavedCoarse_);
+            WriteSetting(tree, CalibrationKeys.FineTB, SavedFine_);
             Values_.FlashChange().SetCalibrChanged(WasCalibrModified_);
         }
     } else if (Part_ == TCalPart::Channels) {
@@ -555,7 +558,7 @@ void TAutoCalibration::EndPart(bool ok) {
         } else {
             // A residual-signal code of this run stands; an older one does not.
             SetResult(ResidualCode_ != 0 ? ResidualCode_ : 5);
-            if (FindSetting<THandler>(tree, "FLASH:Calibr:RecallAll")) Shell_.ExecuteCommandString("FLASH:Calibr:RecallAll");
+            if (FindSetting(tree, CalibrationKeys.RecallAll)) Shell_.ExecuteCommandString("FLASH:Calibr:RecallAll");
             Values_.FlashChange().SetCalibrChanged(WasCalibrModified_);
         }
     }

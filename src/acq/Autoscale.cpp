@@ -2,17 +2,22 @@
 
 #include <algorithm>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/HistogramObjects.h"
+#include "acq/MainCommandKeys.h"
 #include "acq/MainCommands.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/Timebase.h"
 #include "acq/Trigger.h"
+#include "core/AnalysisSettingKeys.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/Numeric.h"
 #include "core/ProgramLog.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/StepSeries.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 #include "link/DemoSimulator.h"
 #include "link/InstrumentLink.h"
@@ -25,8 +30,6 @@ constexpr double FirstSearchScale = 5e-7;
 constexpr double PeriodSearchStart = 5e-11;
 
 const char* ChannelPrefix(int ch) { return ch == 0 ? "Ch1:" : "Ch2:"; }
-std::string ChannelPath(int ch, const char* leaf) { return std::string(ChannelPrefix(ch)) + leaf; }
-std::string AcqPath(int ch, const char* leaf) { return std::string("Acq:") + ChannelPrefix(ch) + leaf; }
 std::string StylePath(int ch) { return std::string("Displ:") + ChannelPrefix(ch) + "Style"; }
 
 }  // namespace
@@ -122,7 +125,7 @@ void TAutoScale::FillRows(TShell& shell) {
 bool TAutoScale::Shown(int channel) const {
     TSignalRecords* records = Shell_.Records();
     const bool acquired = records && records->SignalsOn().IsOn(channel == 0 ? ssCh1 : ssCh2);
-    return acquired && ReadOnOffSetting(Shell_.CommandTree(), ChannelPath(channel, "Display"), true);
+    return acquired && ReadSetting(Shell_.CommandTree(), ChannelKeySet[channel == 0 ? 0 : 1].Display, true);
 }
 
 void TAutoScale::Run(const std::string& line) { Shell_.ExecuteCommandString(line); }
@@ -135,7 +138,7 @@ void TAutoScale::SetChoice(const char* path, const char* item) {
 }
 
 void TAutoScale::Single() {
-    if (FindSetting<THandler>(Shell_.CommandTree(), "*StopSingle"))
+    if (FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.StopSingle))
         Run("*StopSingle Single");
     else
         Shell_.RunOn = false, Shell_.SingleOn = true;
@@ -157,13 +160,13 @@ void TAutoScale::SetSearchScale(double seconds) {
     if (Timebase_)
         Timebase_->SetTimebaseValue(0, seconds);
     else
-        WriteRealSetting(Shell_.CommandTree(), "TB:ScaleA", seconds);
+        WriteSetting(Shell_.CommandTree(), TimebaseKeys.ScaleA[0], seconds);
 }
 
 bool TAutoScale::StartAutoScale(int kind) {
     if (Running_ || !Shell_.CommandTree()) return false;
     if (!Shown(0) && !Shown(1)) return false;
-    const THandler* command = FindSetting<THandler>(Shell_.CommandTree(), "*Autoscale");
+    const THandler* command = FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.Autoscale);
     // A script's run holds its reply until it ends; the acquisitions and the idle pass drive it
     // meanwhile, and every other client is served.
     const bool remote = command && command->GetWhoChangedRaw() == wcvRemote;
@@ -184,13 +187,13 @@ bool TAutoScale::StartAutoScale(int kind) {
     TUndoBuffer* undo = Shell_.UndoBuffer();
     const bool undoEnabled = undo && undo->Enabled();
     if (undo) undo->SetEnabled(false);
-    Saved_->PatternLock = ReadChoiceSetting(tree, "Trig:PatternLockMode", 0);
-    Saved_->MeasDisplay = ReadChoiceSetting(tree, "Meas:Display", 0);
-    WriteChoiceSetting(tree, "Trig:PatternLockMode", 0);
-    WriteChoiceSetting(tree, "Meas:Display", 0);
+    Saved_->PatternLock = ReadSetting(tree, TriggerKeys.PatternLockMode, 0);
+    Saved_->MeasDisplay = ReadSetting(tree, AnalysisKeys.MeasDisplay, 0);
+    WriteSetting(tree, TriggerKeys.PatternLockMode, 0);
+    WriteSetting(tree, AnalysisKeys.MeasDisplay, 0);
     for (int ch = 0; ch < 2; ++ch) {
-        Saved_->AcqMode[static_cast<std::size_t>(ch)] = ReadChoiceSetting(tree, AcqPath(ch, "Mode"), 0);
-        WriteChoiceSetting(tree, AcqPath(ch, "Mode"), 0);
+        Saved_->AcqMode[static_cast<std::size_t>(ch)] = ReadSetting(tree, AcqKeys.Channel[ch == 0 ? 0 : 1].Mode, 0);
+        WriteSetting(tree, AcqKeys.Channel[ch == 0 ? 0 : 1].Mode, 0);
     }
     if (undo) undo->SetEnabled(undoEnabled);
     // One undo step holds every other change of the run, so that a failure or Cancel puts all of it back.
@@ -216,20 +219,20 @@ bool TAutoScale::StartAutoScale(int kind) {
 void TAutoScale::PrepareAutoScale() {
     TCommandTree* tree = Shell_.CommandTree();
     for (int ch = 0; ch < 2; ++ch) {
-        Saved_->AttenUnit[static_cast<std::size_t>(ch)] = ReadChoiceSetting(tree, ChannelPath(ch, "Atten:Unit"), 0);
-        WriteChoiceSetting(tree, ChannelPath(ch, "Atten:Unit"), 0);
+        Saved_->AttenUnit[static_cast<std::size_t>(ch)] = ReadSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].AttenUnit, 0);
+        WriteSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].AttenUnit, 0);
     }
-    Saved_->TrigSource = ReadChoiceSetting(tree, "Trig:Source", tsDirect);
-    Saved_->TrigMode = ReadChoiceSetting(tree, "Trig:Mode", tmFree);
+    Saved_->TrigSource = ReadSetting(tree, TriggerKeys.Source, tsDirect);
+    Saved_->TrigMode = ReadSetting(tree, TriggerKeys.Mode, tmFree);
     SetChoice("TB:Units", "Time");
     SetSearchScale(FirstSearchScale);
     SetChoice("TB:Mode", "A");
-    WriteRealSetting(tree, "Trig:Holdoff", 2e-5);
+    WriteSetting(tree, TriggerKeys.Holdoff, 2e-5);
     for (int ch = 0; ch < 2; ++ch) {
-        WriteChoiceSetting(tree, AcqPath(ch, "Mode"), 0);
+        WriteSetting(tree, AcqKeys.Channel[ch == 0 ? 0 : 1].Mode, 0);
         Saved_->Style[static_cast<std::size_t>(ch)] = ReadChoiceSetting(tree, StylePath(ch), 0);
         SetChoice(StylePath(ch).c_str(), "Dots");
-        WriteRealSetting(tree, AcqPath(ch, "RecLen"), 1024);
+        WriteSetting(tree, AcqKeys.Channel[ch == 0 ? 0 : 1].RecLen, 1024);
     }
     const bool both = Shown(0) && Shown(1);
     if (both) {
@@ -241,8 +244,8 @@ void TAutoScale::PrepareAutoScale() {
     }
     for (int ch = 0; ch < 2; ++ch) {
         if (!both && !Shown(ch)) continue;
-        WriteRealSetting(tree, ChannelPath(ch, "Scale"), 0.5);
-        WriteRealSetting(tree, ChannelPath(ch, "Offset"), 0);
+        WriteSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].Scale, 0.5);
+        WriteSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].Offset, 0);
     }
     RefChannel_ = Shown(0) ? 0 : 1;
     Running_ = true;
@@ -259,7 +262,7 @@ void TAutoScale::Fail(const TExc& e) {
     // No step may run on while the message box waits: a failed level search would fail again.
     State_ = 0;
     FailureText_ = e.what();
-    if (FindSetting<THandler>(Shell_.CommandTree(), "*StopSingle"))
+    if (FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.StopSingle))
         Run("*StopSingle Stop");
     else
         Shell_.RunOn = Shell_.SingleOn = false;
@@ -305,36 +308,36 @@ bool TAutoScale::AutoScaleAmplitude() {
         hist.SetScale(1024, record.GetScale(), record.GetCentre(), record.SampleInterval(), record.Origin());
         for (int i = 0; i < std::min(record.Length(), 1024); ++i) hist.AddSample(static_cast<std::uint16_t>(i), record.Data1()[i]);
         hist.ComputeStatistics(false);
-        const double scale = ReadRealSetting(tree, ChannelPath(ch, "Scale"), 0.5);
+        const double scale = ReadSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].Scale, 0.5);
         const TAmplitudeResult r =
             AutoScaleChannelAmplitude(scale, hist.GetTotalHits(), hist.GetPeakToPeak(), hist.GetMean());
         if (r.Failed) return false;
-        WriteRealSetting(tree, ChannelPath(ch, "Scale"), r.Scale);
-        WriteRealSetting(tree, ChannelPath(ch, "Offset"), r.Offset);
+        WriteSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].Scale, r.Scale);
+        WriteSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].Offset, r.Offset);
         Done_[k] = r.Done;
         if (!r.Done) SetProgress(Progress_ + 5);
     }
     if (IntClock_) Trigger_.DetuneInternalClock();
     if (!Done_[0] || !Done_[1]) return true;
     if (Shown(0) && Shown(1))
-        RefChannel_ = ReadRealSetting(tree, "Ch2:Scale", 0) >= ReadRealSetting(tree, "Ch1:Scale", 0) ? 1 : 0;
+        RefChannel_ = ReadSetting(tree, ChannelKeySet[1].Scale, 0) >= ReadSetting(tree, ChannelKeySet[0].Scale, 0) ? 1 : 0;
     else
         RefChannel_ = Shown(0) ? 0 : 1;
     SetProgress(25);
     UseInternalClock(false);
-    WriteChoiceSetting(tree, "Trig:Source", Saved_->TrigSource);
+    WriteSetting(tree, TriggerKeys.Source, Saved_->TrigSource);
     State_ = 2;
     FindTrigLevel();
     return true;
 }
 
 void TAutoScale::FindTrigLevel() {
-    if (ReadChoiceSetting(Shell_.CommandTree(), "Trig:Source", tsDirect) != tsDirect) {
+    if (ReadSetting(Shell_.CommandTree(), TriggerKeys.Source, tsDirect) != tsDirect) {
         TrigLevelFound();
         return;
     }
     SetChoice("Trig:Mode", "Trig");
-    if (FindSetting<THandler>(Shell_.CommandTree(), "*StopSingle"))
+    if (FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.StopSingle))
         Run("*StopSingle Stop");
     else
         Shell_.RunOn = Shell_.SingleOn = false;
@@ -362,7 +365,7 @@ bool TAutoScale::IdleStep() {
             SetProgress(LevelSearch_.Progress());
             if (!LevelSearch_.Ended()) continue;
             if (!LevelSearch_.Found()) throw TExc(Shell_.LangStr("TriggerNotFound"));
-            WriteRealSetting(Shell_.CommandTree(), "Trig:ExtLevel", LevelSearch_.Result());
+            WriteSetting(Shell_.CommandTree(), TriggerKeys.ExtLevel, LevelSearch_.Result());
             TrigLevelFound();
             return false;
         }
@@ -386,7 +389,7 @@ void TAutoScale::TrigLevelFound() {
 bool TAutoScale::GrowSearchScale(int code) {
     const double next = SearchScale_ * (code == 1 ? 2 : 5);
     // The search ends where the timebase does: a clamped scale would be searched for ever.
-    const auto* scaleA = FindSetting<TEditHandler>(Shell_.CommandTree(), "TB:ScaleA");
+    const auto* scaleA = FindSettingAs<TEditHandler>(Shell_.CommandTree(), TimebaseKeys.ScaleA[0]);
     if (scaleA && next > scaleA->MaxValue() * (1 + 1e-9)) return false;
     SetSearchScale(next);
     Shell_.FullHist()->Clear();
@@ -409,7 +412,7 @@ bool TAutoScale::AutoScalePeriod() {
         case 0:
             ResetHistParams();
             UseInternalClock(false);
-            WriteChoiceSetting(Shell_.CommandTree(), "Trig:Source", Saved_->TrigSource);
+            WriteSetting(Shell_.CommandTree(), TriggerKeys.Source, Saved_->TrigSource);
             Target_ = 8;
             hist->Clear();
             SetSearchScale(PeriodSearchStart);
@@ -451,15 +454,15 @@ void TAutoScale::ApplyFound(const TAutoScalePeriodSearch& search) {
     SubState_ = 4;
     TCommandTree* tree = Shell_.CommandTree();
     const TFoundSettings f = AutoScaleFoundSettings(Mask_, search.Low, search.High, search.Period, search.Edge);
-    WriteRealSetting(tree, ChannelPath(RefChannel_, "Scale"), f.Scale);
-    WriteRealSetting(tree, ChannelPath(RefChannel_, "Offset"), f.Offset);
+    WriteSetting(tree, ChannelKeySet[RefChannel_ == 0 ? 0 : 1].Scale, f.Scale);
+    WriteSetting(tree, ChannelKeySet[RefChannel_ == 0 ? 0 : 1].Offset, f.Offset);
     SetSearchScale(f.ScaleA);
     if (Timebase_)
         Timebase_->SetTimebaseValue(1, f.ScaleB);
     else
-        WriteRealSetting(tree, "TB:ScaleB", f.ScaleB);
+        WriteSetting(tree, TimebaseKeys.ScaleB[0], f.ScaleB);
     SetChoice("TB:Mode", "B");
-    WriteRealSetting(tree, "TB:Delay", f.Delay);
+    WriteSetting(tree, TimebaseKeys.Delay, f.Delay);
     SetProgress(100);
     State_ = 4;
 }
@@ -484,11 +487,11 @@ void TAutoScale::Finish(int result) {
     UseInternalClock(false);
     if (result == 1) {
         for (int ch = 0; ch < 2; ++ch) {
-            WriteChoiceSetting(tree, ChannelPath(ch, "Atten:Unit"), Saved_->AttenUnit[static_cast<std::size_t>(ch)]);
+            WriteSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].AttenUnit, Saved_->AttenUnit[static_cast<std::size_t>(ch)]);
             WriteChoiceSetting(tree, StylePath(ch), Saved_->Style[static_cast<std::size_t>(ch)]);
         }
-        WriteChoiceSetting(tree, "Trig:Source", Saved_->TrigSource);
-        WriteChoiceSetting(tree, "Trig:Mode", Saved_->TrigMode);
+        WriteSetting(tree, TriggerKeys.Source, Saved_->TrigSource);
+        WriteSetting(tree, TriggerKeys.Mode, Saved_->TrigMode);
     } else {
         if (TInstrumentLink* link = Shell_.Link()) link->BreakAcquisition(true);
         // Only the step this run opened, and only when it holds changes: an empty step would take the
@@ -502,13 +505,13 @@ void TAutoScale::Finish(int result) {
     }
     Running_ = false;
     State_ = 0;
-    if (FindSetting<THandler>(tree, "*Run"))
+    if (FindSettingAs<THandler>(tree, MainCommandKeys.Run))
         Run("*Run");
     else
         Shell_.RunOn = true;
-    WriteChoiceSetting(tree, "Meas:Display", Saved_->MeasDisplay);
-    WriteChoiceSetting(tree, "Trig:PatternLockMode", Saved_->PatternLock);
-    for (int ch = 0; ch < 2; ++ch) WriteChoiceSetting(tree, AcqPath(ch, "Mode"), Saved_->AcqMode[static_cast<std::size_t>(ch)]);
+    WriteSetting(tree, AnalysisKeys.MeasDisplay, Saved_->MeasDisplay);
+    WriteSetting(tree, TriggerKeys.PatternLockMode, Saved_->PatternLock);
+    for (int ch = 0; ch < 2; ++ch) WriteSetting(tree, AcqKeys.Channel[ch == 0 ? 0 : 1].Mode, Saved_->AcqMode[static_cast<std::size_t>(ch)]);
     ChannelHist_ = {};
     Saved_.reset();
     HeldRunsOf(Shell_).End(*this, result == 1, FailureText_);

@@ -4,6 +4,7 @@
 
 #include "acq/SignalSources.h"
 #include "acq/Timebase.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
 #include "core/Shell.h"
@@ -39,78 +40,77 @@ void TChannels::CreateChannelHandlers(TCommandTree& tree) {
 void TChannels::CreateOneChannel(TCommandTree& tree, int channel) {
     TSpider& root = tree.Root();
     TChannelHandlers& c = Ch_[Slot(channel)];
-    const std::string prefix = "Ch" + std::to_string(ChannelNumber(channel)) + ":";
+    const TChannelKeys& keys = ChannelKeys(channel);
     const int color = ChannelSignalIndex(channel, 0);
     const auto breakAfter = [this](THandler&) { Break(); };
     const auto redisplay = [this, channel](THandler&) { RedisplayScaleAndOffset(channel); };
     const auto switchChange = [this, channel](THandler&) { ChannelSwitchChanged(channel); };
     // A real setting of the table: limits, default, steps, resolution, units and digits.
-    const auto real = [&](const char* name, double initial, TEditConfig config, THandlerCallback after) {
-        return &root.AddDoubleEditHandler(
-            prefix + name, {.Initial = initial, .Config = std::move(config), .ColorSource = color, .AfterChange = after});
+    const auto real = [&](const TRealKey& key, TEditConfig config, THandlerCallback after) {
+        return &root.AddDoubleEditHandler(key, {.Config = std::move(config), .ColorSource = color, .AfterChange = after});
     };
 
-    c.Display = &root.AddOnOffHandler(prefix + "Display", {.Initial = true, .AfterChange = switchChange});
-    c.Acquire = &root.AddOnOffHandler(prefix + "Acquire", {.Initial = true, .AfterChange = switchChange});
-    c.Scale = real("Scale", 0.2,
+    c.Display = &root.AddOnOffHandler(keys.Display, {.AfterChange = switchChange});
+    c.Acquire = &root.AddOnOffHandler(keys.Acquire, {.AfterChange = switchChange});
+    c.Scale = real(keys.Scale,
                    {.Minimum = 0.002, .Default = 0.05, .Maximum = 0.5, .CoarseStep = 1, .CoarseKind = sk125,
                     .FineStep = 0.005, .FineKind = skProportional, .Resolution = 1e-7, .Units = "V",
                     .FormatMode = ExponentMode, .Digits = 4},
                    [this, channel](THandler& h) { ScaleChanged(h, channel); });
-    c.Offset = real("Offset", 0,
+    c.Offset = real(keys.Offset,
                     {.Minimum = -1, .Default = 0, .Maximum = 1, .CoarseStep = 0.025, .CoarseKind = skGrid,
                      .FineStep = 0.001, .FineKind = skGrid, .Resolution = 0.0001, .Units = "V",
                      .FormatMode = ExponentMode, .Digits = 4},
                     [this, channel](THandler&) { SendOffsetComp(channel); });
-    c.RhoScale = real("RhoScale", 0.5,
+    c.RhoScale = real(keys.RhoScale,
                       {.Minimum = 0.01, .Default = 0.5, .Maximum = 2, .CoarseStep = 1, .CoarseKind = sk125,
                        .FineStep = 0.001, .FineKind = skProportional, .Resolution = 1e-6, .Units = "Rho/div",
                        .FormatMode = ExponentMode, .Digits = 4},
                       breakAfter);
-    c.RhoOffset = real("RhoOffset", 0,
+    c.RhoOffset = real(keys.RhoOffset,
                        {.Minimum = -8, .Default = 0, .Maximum = 8, .CoarseStep = 0.5, .CoarseKind = skLinear,
                         .FineStep = 0.1, .FineKind = skLinear, .Resolution = 0.001, .Units = "Rho",
                         .FormatMode = ExponentMode, .Digits = 4},
                        breakAfter);
-    c.OhmScale = real("OhmScale", 20,
+    c.OhmScale = real(keys.OhmScale,
                       {.Minimum = 1, .Default = 20, .Maximum = 100, .CoarseStep = 1, .CoarseKind = sk125,
                        .FineStep = 0.1, .FineKind = skProportional, .Resolution = 0.1, .Units = "Ohm/div",
                        .FormatMode = ExponentMode, .Digits = 4},
                       breakAfter);
-    c.OhmOffset = real("OhmOffset", 0,
+    c.OhmOffset = real(keys.OhmOffset,
                        {.Minimum = -400, .Default = 0, .Maximum = 400, .CoarseStep = 10, .CoarseKind = skLinear,
                         .FineStep = 1, .FineKind = skLinear, .Resolution = 0.1, .Units = "Ohm",
                         .FormatMode = ExponentMode, .Digits = 4},
                        breakAfter);
-    c.GainScale = real("GainScale", 0.5,
+    c.GainScale = real(keys.GainScale,
                        {.Minimum = 0.01, .Default = 0.5, .Maximum = 100, .CoarseStep = 1, .CoarseKind = sk125,
                         .FineStep = 0.005, .FineKind = skProportional, .Resolution = 0.0001, .Units = "/div",
                         .FormatMode = ExponentMode, .Digits = 4},
                        breakAfter);
-    c.GainOffset = real("GainOffset", 0,
+    c.GainOffset = real(keys.GainOffset,
                         {.Minimum = -400, .Default = 0, .Maximum = 400, .CoarseStep = 0.1, .CoarseKind = skGrid,
                          .FineStep = 0.001, .FineKind = skGrid, .Resolution = 0.0001, .FormatMode = ExponentMode,
                          .Digits = 4},
                         breakAfter);
-    c.Band = &root.AddRadioHandler(prefix + "Band", {.Items = "Full,Narrow", .Initial = 0, .AfterChange =
+    c.Band = &root.AddRadioHandler(keys.Band, {.Items = "Full,Narrow", .AfterChange =
                                                          [this, channel](THandler&) { BandChanged(channel); }});
     c.AttenUnit = &root.AddRadioHandler(
-        prefix + "Atten:Unit", {.Items = " Off , Ratio , DB", .Initial = auOff, .AfterChange = [this, channel](THandler&) {
+        keys.AttenUnit, {.Items = " Off , Ratio , DB", .AfterChange = [this, channel](THandler&) {
                                     AttenuationUnitChanged(channel);
                                 }});
-    c.AttenRatio = real("Atten:Ratio", 1,
+    c.AttenRatio = real(keys.AttenRatio,
                         {.Minimum = 1e-4, .Default = 1, .Maximum = 1e6, .CoarseStep = 1, .CoarseKind = sk125,
                          .FineStep = 1e-4, .FineKind = skProportional, .Resolution = 1e-6, .Units = ":1",
                          .FormatMode = GeneralMode, .Digits = 7},
                         redisplay);
-    c.AttenDB = real("Atten:DB", 0,
+    c.AttenDB = real(keys.AttenDB,
                      {.Minimum = -80, .Default = 0, .Maximum = 120, .CoarseStep = 1, .CoarseKind = skDbLadder,
                       .FineStep = 0.2, .FineKind = skGrid, .Resolution = 0.05, .Units = "dB",
                       .FormatMode = GeneralMode, .Digits = 6},
                      redisplay);
     c.AttenDimens = &root.AddRadioHandler(
-        prefix + "Atten:Dimens", {.Items = "Volt, Watt, Ampere, Unknown", .Initial = 0, .AfterChange = redisplay});
-    c.Deskew = real("Deskew", 0,
+        keys.AttenDimens, {.Items = "Volt, Watt, Ampere, Unknown", .AfterChange = redisplay});
+    c.Deskew = real(keys.Deskew,
                     {.Minimum = 0, .Default = 1e-8, .Maximum = 1e-7, .CoarseStep = 1e-9, .CoarseKind = skLinear,
                      .FineStep = 1e-12, .FineKind = skGrid, .Resolution = 1e-13, .Units = "s",
                      .FormatMode = ExponentMode, .Digits = 6},

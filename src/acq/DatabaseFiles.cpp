@@ -2,10 +2,14 @@
 
 #include <system_error>
 
+#include "acq/AcqSettingKeys.h"
+#include "acq/MainCommandKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/WaveformDatabase.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/FileNamePlacement.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
@@ -25,7 +29,7 @@ const std::string DatabaseFilter = "Database File (*.cgs)|*.cgs";
 // ------------------------------------------------------------------------------------- database
 
 bool TSaveRecall::CreateDatabaseFile(const std::string& path) {
-    const int source = Choice("Save:Disk:DbSource");
+    const int source = Choice(SaveKeys.DiskDbSource);
     const TSignalObj* record = Shell_.Records()->FindRecord(source);
     if (!record) {
         Shell_.ReportError(Shell_.LangStr("SignalIsAbsent"));
@@ -134,14 +138,14 @@ bool TSaveRecall::LoadDatabaseFile(const std::string& path) {
     }
     if (TInstrumentLink* link = Shell_.Link()) link->BreakAcquisition(true);
     TCommandTree* tree = Shell_.CommandTree();
-    if (tree && tree->Resolve("*StopSingle")) {
+    if (FindSettingAs<THandler>(tree, MainCommandKeys.StopSingle)) {
         tree->ExecuteCommandString("*StopSingle Stop", true);
     } else {
         Shell_.RunOn = false;
         Shell_.SingleOn = false;
     }
     Shell_.Display().SetDatabase(path);
-    if (THandler* compare = tree ? tree->Resolve("Mask:CompareWith") : nullptr) compare->SetDisabled(true);
+    if (THandler* compare = FindSettingAs<THandler>(tree, MaskKeys.CompareWith)) compare->SetDisabled(true);
     Shell_.Display().TopTextShowDatabase();
     return true;
 }
@@ -178,7 +182,7 @@ bool TSaveRecall::DatabaseLoadAction(bool withDialog) {
 
 bool TSaveRecall::OpenDatabase(const std::string& path) {
     CloseDatabase();
-    WriteChoiceSetting(Shell_.CommandTree(), "Mark:Type", 0);
+    WriteSetting(Shell_.CommandTree(), AnalysisKeys.MarkType, 0);
     return LoadDatabaseFile(path);
 }
 

@@ -1,16 +1,23 @@
 #include "acq/DerivedSignals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <utility>
 
+#include "acq/DerivedSettingKeys.h"
+#include "acq/MainCommandKeys.h"
 #include "acq/SignalSources.h"
+#include "core/ChannelSettingKeys.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/DotNumberText.h"
 #include "core/InternalError.h"
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/StepSeries.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 
 namespace vt {
@@ -26,7 +33,11 @@ constexpr double MoveColumns = 4000;
 
 bool HoldsRecord(int source) { return source >= 0 && source < SignalRecordCount; }
 
-std::string ZoomPath(int source, const char* name) { return "Zoom:" + SourceShortName(source) + ":" + name; }
+// The handler of a key of any kind.
+THandler* AnyHandler(TCommandTree* tree, const TSettingKeyId& key) {
+    if (THandler* h = tree->KeyedHandler(key)) return h;
+    return tree->UnkeyedHandler(key);
+}
 
 // Which offset a vertical move of a derived source changes.
 enum class TVerticalView { Linear, Db, Phase };
@@ -47,9 +58,6 @@ std::int32_t CheckedSum(double sum) {
 int ChannelNumberOfSource(int source) { return source <= ssCh1B2 ? 1 : 2; }
 bool OnTrackB(int source) { return source == ssCh1B2 || source == ssCh2B2; }
 
-// Start values of timebase settings that may not be registered.
-constexpr double TBScaleAStart = 1e-8;
-constexpr double TBScaleBStart = 2e-9;
 constexpr double SmallestTimeScale = 1e-11;
 constexpr int TBModeB = 2;  // "A,AB,B"
 constexpr double MinChannelScale = 0.001;
@@ -60,86 +68,93 @@ constexpr double MinChannelScale = 0.001;
 
 TDerivedInputs::TFunction TDerivedInputs::Function(int source) const {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string node = "F" + std::to_string(FuncNumber(source) + 1) + ":";
-    return {.Operation = ReadChoiceSetting(tree, node + "Operat", 0),
-            .Source1 = ReadChoiceSetting(tree, node + "Source1", ssNone),
-            .Source2 = ReadChoiceSetting(tree, node + "Source2", ssNone),
-            .Constant = ReadRealSetting(tree, node + "Const", 0),
-            .SmoothLen = static_cast<int>(ReadRealSetting(tree, node + "SmoothLen", 0)),
-            .TrendMeas = ReadChoiceSetting(tree, node + "TrendMeas", 0)};
+    const TFunctionKeys& keys = FunctionKeys(FuncNumber(source));
+    return {.Operation = ReadSetting(tree, keys.Operat),
+            .Source1 = ReadSetting(tree, keys.Source1),
+            .Source2 = ReadSetting(tree, keys.Source2),
+            .Constant = ReadSetting(tree, keys.Const),
+            .SmoothLen = static_cast<int>(ReadSetting(tree, keys.SmoothLen)),
+            .TrendMeas = ReadSetting(tree, keys.TrendMeas)};
 }
 
 TDerivedInputs::TSpectrum TDerivedInputs::Spectrum(int source) const {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string node = "Spectr" + std::to_string(SpectrNumber(source) + 1) + ":";
-    return {.Source = ReadChoiceSetting(tree, node + "Source", ssNone), .Window = ReadChoiceSetting(tree, node + "Window", 0)};
+    const TSpectrumKeys& keys = SpectrumKeys(SpectrNumber(source));
+    return {.Source = ReadSetting(tree, keys.Source), .Window = ReadSetting(tree, keys.Window)};
 }
 
 TDerivedView TDerivedInputs::View(int source) const {
     TCommandTree* tree = Shell_.CommandTree();
-    const TDerivedView start;
-    auto real = [&](const char* name, double absent) { return ReadRealSetting(tree, ZoomPath(source, name), absent); };
+    const TViewKeys& keys = ViewKeys(source);
     TDerivedView v;
-    v.ComplexScale = ReadChoiceSetting(tree, ZoomPath(source, "ComplexScale"), start.ComplexScale);
-    v.Suppress = ReadMaskSetting(tree, ZoomPath(source, "Suppress"), start.Suppress);
-    v.SupprLevel = real("SupprLevel", start.SupprLevel);
-    v.VScaleType = ReadChoiceSetting(tree, ZoomPath(source, "VScaleType"), start.VScaleType);
-    v.VertScale = real("VertScale", start.VertScale);
-    v.VertDBScale = real("VertDBScale", start.VertDBScale);
-    v.Offset = real("Offset", start.Offset);
-    v.OffsInDB = real("OffsInDB", start.OffsInDB);
-    v.OffsPhase = real("OffsPhase", start.OffsPhase);
-    v.PhaseScale = real("PhaseScale", start.PhaseScale);
-    v.HorScale = real("HorScale", IsSpectrumSource(source) ? 0.5 : 1.0);
-    v.HorPosition = static_cast<int>(real("HorPosition", start.HorPosition));
+    v.ComplexScale = ReadSetting(tree, keys.ComplexScale);
+    v.Suppress = ReadSetting(tree, keys.Suppress);
+    v.SupprLevel = ReadSetting(tree, keys.SupprLevel);
+    v.VScaleType = ReadSetting(tree, keys.VScaleType);
+    v.VertScale = ReadSetting(tree, keys.VertScale);
+    v.VertDBScale = ReadSetting(tree, keys.VertDBScale);
+    v.Offset = ReadSetting(tree, keys.Offset);
+    v.OffsInDB = ReadSetting(tree, keys.OffsInDB);
+    v.OffsPhase = ReadSetting(tree, keys.OffsPhase);
+    v.PhaseScale = ReadSetting(tree, keys.PhaseScale);
+    v.HorScale = ReadSetting(tree, keys.HorScale, IsSpectrumSource(source) ? 0.5 : 1.0);
+    v.HorPosition = static_cast<int>(ReadSetting(tree, keys.HorPosition));
     return v;
 }
 
-int TDerivedInputs::XAxis() const { return ReadChoiceSetting(Shell_.CommandTree(), "Displ:XAxis", ssNone); }
-int TDerivedInputs::YAxis() const { return ReadChoiceSetting(Shell_.CommandTree(), "Displ:YAxis", ssNone); }
+// An absent axis reads as no source.
+int TDerivedInputs::XAxis() const { return ReadSetting(Shell_.CommandTree(), DisplayKeys.XAxis, ssNone); }
+int TDerivedInputs::YAxis() const { return ReadSetting(Shell_.CommandTree(), DisplayKeys.YAxis, ssNone); }
 
 void TDerivedInputs::SetViewOffset(int source, double divisions) {
-    WriteRealSetting(Shell_.CommandTree(), ZoomPath(source, "Offset"), divisions);
+    WriteSetting(Shell_.CommandTree(), ViewKeys(source).Offset, divisions);
 }
 void TDerivedInputs::SetViewDbOffset(int source, double db) {
-    WriteRealSetting(Shell_.CommandTree(), ZoomPath(source, "OffsInDB"), db);
+    WriteSetting(Shell_.CommandTree(), ViewKeys(source).OffsInDB, db);
 }
 void TDerivedInputs::SetViewPhaseOffset(int source, double degrees) {
-    WriteRealSetting(Shell_.CommandTree(), ZoomPath(source, "OffsPhase"), degrees);
+    WriteSetting(Shell_.CommandTree(), ViewKeys(source).OffsPhase, degrees);
 }
 void TDerivedInputs::SetViewVertScale(int source, double scale) {
-    WriteRealSetting(Shell_.CommandTree(), ZoomPath(source, "VertScale"), scale);
+    WriteSetting(Shell_.CommandTree(), ViewKeys(source).VertScale, scale);
 }
 void TDerivedInputs::SetViewHorScale(int source, double scale) {
-    WriteRealSetting(Shell_.CommandTree(), ZoomPath(source, "HorScale"), scale);
+    WriteSetting(Shell_.CommandTree(), ViewKeys(source).HorScale, scale);
 }
 void TDerivedInputs::SetViewHorPosition(int source, int points) {
-    WriteRealSetting(Shell_.CommandTree(), ZoomPath(source, "HorPosition"), points);
+    WriteSetting(Shell_.CommandTree(), ViewKeys(source).HorPosition, points);
 }
 
 void TDerivedInputs::CopyView(int target, int source) {
-    static constexpr const char* Names[] = {"ComplexScale", "Suppress", "SupprLevel", "VScaleType",
-                                            "VertScale",    "VertDBScale", "Offset",  "OffsInDB",
-                                            "OffsPhase",    "PhaseScale", "HorScale", "HorPosition"};
     TCommandTree* tree = Shell_.CommandTree();
     if (!tree || !IsDerivedSource(target)) return;
     if (!IsDerivedSource(source)) {
         SetViewVertScale(target, 1);
         SetViewOffset(target, 0);
-        if (auto* h = FindSetting<TEditHandler>(tree, ZoomPath(target, "HorScale"))) h->SetMaxValue(1);
+        if (auto* h = FindSettingAs<TEditHandler>(tree, ViewKeys(target).HorScale)) h->SetMaxValue(1);
         SetViewHorScale(target, 1);
         SetViewHorPosition(target, 0);
         return;
     }
-    for (const char* name : Names) {
-        THandler* from = tree->Resolve(ZoomPath(source, name));
-        THandler* to = tree->Resolve(ZoomPath(target, name));
-        if (!from || !to) continue;
+    const TViewKeys& from = ViewKeys(source);
+    const TViewKeys& to = ViewKeys(target);
+    const std::array<std::pair<const TSettingKeyId*, const TSettingKeyId*>, 12> pairs{{
+        {&from.ComplexScale, &to.ComplexScale}, {&from.Suppress, &to.Suppress},
+        {&from.SupprLevel, &to.SupprLevel},     {&from.VScaleType, &to.VScaleType},
+        {&from.VertScale, &to.VertScale},       {&from.VertDBScale, &to.VertDBScale},
+        {&from.Offset, &to.Offset},             {&from.OffsInDB, &to.OffsInDB},
+        {&from.OffsPhase, &to.OffsPhase},       {&from.PhaseScale, &to.PhaseScale},
+        {&from.HorScale, &to.HorScale},         {&from.HorPosition, &to.HorPosition},
+    }};
+    for (const auto& [fromKey, toKey] : pairs) {
+        THandler* fromHandler = AnyHandler(tree, *fromKey);
+        THandler* toHandler = AnyHandler(tree, *toKey);
+        if (!fromHandler || !toHandler) continue;
         // The value as a setup line holds it, without the blank an internal reply leads with.
         std::string text;
-        from->ExecuteCommand("", true, text, true);
+        fromHandler->ExecuteCommand("", true, text, true);
         const std::size_t first = text.find_first_not_of(' ');
-        ApplyCommandText(*to, first == std::string::npos ? std::string_view() : std::string_view(text).substr(first));
+        ApplyCommandText(*toHandler, first == std::string::npos ? std::string_view() : std::string_view(text).substr(first));
     }
 }
 
@@ -392,7 +407,7 @@ void TDerivedSignals::CopySignalValues(int target, int source, bool withSettings
 
 void TDerivedSignals::SetSingle() {
     TCommandTree* tree = Shell_.CommandTree();
-    if (tree && tree->Resolve("*StopSingle")) tree->ExecuteCommandString("*StopSingle Single", true);
+    if (FindSettingAs<THandler>(tree, MainCommandKeys.StopSingle)) tree->ExecuteCommandString("*StopSingle Single", true);
     else Shell_.SingleOn = true;
 }
 
@@ -423,19 +438,18 @@ void TDerivedSignals::MoveSignalByDivisions(int source, double dy, double dx) {
     }
     if (source > ssCh2B2) return;
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string channel = "Ch" + std::to_string(ChannelNumberOfSource(source)) + ":";
+    const TChannelKeys& channel = ChannelKeySet[ChannelNumberOfSource(source) - 1];
     // The channel's own unit: the TDR units are not built, so the offset is in volts.
     if (dy != 0)
-        WriteRealSetting(tree, channel + "Offset",
-                         ReadRealSetting(tree, channel + "Offset", 0) + dy * ScreenRows * ReadRealSetting(tree, channel + "Scale", 0));
+        WriteSetting(tree, channel.Offset,
+                     ReadSetting(tree, channel.Offset) + dy * ScreenRows * ReadSetting(tree, channel.Scale, 0.0));
     if (dx != 0) {
         // The delay is in divisions of A; a B trace moves by its own divisions.
-        const double factor = OnTrackB(source) ? ReadRealSetting(tree, "TB:ScaleB", TBScaleBStart) /
-                                                     ReadRealSetting(tree, "TB:ScaleA", TBScaleAStart)
+        const double factor = OnTrackB(source) ? ReadSetting(tree, TimebaseKeys.ScaleB[0]) /
+                                                     ReadSetting(tree, TimebaseKeys.ScaleA[0])
                                                : 1.0;
-        const char* delay = OnTrackB(source) ? "TB:DeltaDel" : "TB:Delay";
-        WriteRealSetting(tree, delay,
-                         std::max(0.0, ReadRealSetting(tree, delay, 0) - dx * ScreenDivisions * factor));
+        const TRealKey& delay = OnTrackB(source) ? TimebaseKeys.DeltaDel : TimebaseKeys.Delay;
+        WriteSetting(tree, delay, std::max(0.0, ReadSetting(tree, delay, 0.0) - dx * ScreenDivisions * factor));
     }
     SetSingle();
 }
@@ -449,22 +463,22 @@ void TDerivedSignals::DragSignalOnScreen(const std::vector<int>& sources, double
     const bool anyChannel =
         std::any_of(sources.begin(), sources.end(), [](int s) { return s >= ssCh1 && s <= ssCh2B2; });
     if (anyChannel) {
-        const double scaleA = ReadRealSetting(tree, "TB:ScaleA", TBScaleAStart);
-        const double scaleB = ReadRealSetting(tree, "TB:ScaleB", TBScaleBStart);
-        const bool wasB = ReadChoiceSetting(tree, "TB:Mode", 0) == TBModeB;
-        const double delay = ReadRealSetting(tree, "TB:Delay", 0);
+        const double scaleA = ReadSetting(tree, TimebaseKeys.ScaleA[0]);
+        const double scaleB = ReadSetting(tree, TimebaseKeys.ScaleB[0]);
+        const bool wasB = ReadSetting(tree, TimebaseKeys.Mode) == TBModeB;
+        const double delay = ReadSetting(tree, TimebaseKeys.Delay, 0.0);
         // The box's left edge in divisions of A, from the screen's own left edge.
         const double left = wasB ? delay + x * ScreenDivisions * scaleB / scaleA : x * ScreenDivisions;
-        WriteChoiceSetting(tree, "TB:Mode", TBModeB);
-        WriteRealSetting(tree, "TB:ScaleB", std::max(w * (wasB ? scaleB : scaleA), SmallestTimeScale));
-        WriteRealSetting(tree, "TB:Delay", left);
+        WriteSetting(tree, TimebaseKeys.Mode, TBModeB);
+        WriteSetting(tree, TimebaseKeys.ScaleB[0], std::max(w * (wasB ? scaleB : scaleA), SmallestTimeScale));
+        WriteSetting(tree, TimebaseKeys.Delay, left);
     }
     for (int s : sources) {
         if (s >= ssCh1 && s <= ssCh2B2) {
-            const std::string channel = "Ch" + std::to_string(ChannelNumberOfSource(s)) + ":";
-            const double scale = ReadRealSetting(tree, channel + "Scale", 0);
-            WriteRealSetting(tree, channel + "Offset", ReadRealSetting(tree, channel + "Offset", 0) - shift * scale);
-            WriteRealSetting(tree, channel + "Scale", std::max(scale / k, MinChannelScale));
+            const TChannelKeys& channel = ChannelKeySet[ChannelNumberOfSource(s) - 1];
+            const double scale = ReadSetting(tree, channel.Scale, 0.0);
+            WriteSetting(tree, channel.Offset, ReadSetting(tree, channel.Offset) - shift * scale);
+            WriteSetting(tree, channel.Scale, std::max(scale / k, MinChannelScale));
         } else if (IsDerivedSource(s)) {
             MoveDerivedVertically(s, -shift / ScreenRows);
             ScaleDerivedSignal(s, k);

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <string>
 
+#include "acq/AcqSettingKeys.h"
+#include "core/CalibrationSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "link/AdjustmentCommands.h"
 #include "link/CommandSenders.h"
 #include "link/InstrumentIdentity.h"
@@ -50,7 +53,7 @@ std::int64_t NotBelowZero(std::int64_t count) { return std::max<std::int64_t>(co
 int GenModeEffective(TShell& shell) {
     const TInstrumentIdentityUnit* identity = shell.Identity();
     if (!identity || !identity->Identity.HasOptGenerators()) return gmOff;
-    return ReadChoiceSetting(shell.CommandTree(), "Gen:Mode", gmOff);
+    return ReadSetting(shell.CommandTree(), GeneratorOutputKeys.Mode);
 }
 
 bool IsGenPulseMode(TShell& shell) { return GenModeEffective(shell) > gmCoarseTB; }
@@ -65,7 +68,7 @@ void TGenerator::FillRows(TShell& shell) {
 bool TGenerator::ReadingCalibration() const { return Calibration_ && Calibration_->Reading(); }
 
 double TGenerator::CoarseTB() const {
-    const double t = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:CoarseTB", CoarseTBAbsent);
+    const double t = ReadSetting(Shell_.CommandTree(), CalibrationKeys.CoarseTB, CoarseTBAbsent);
     return t > 0 ? t : CoarseTBAbsent;
 }
 
@@ -76,7 +79,7 @@ void TGenerator::CreateGeneratorHandlers(TCommandTree& tree) {
     Registered_ = true;
     TSpider& root = tree.Root();
     const auto after = [](auto fn) { return [fn](THandler&) { fn(); }; };
-    Mode_ = &root.AddRadioHandler("Gen:Mode", {.Items = "Off,Step,CoarseTB,Pulse,NRZ,RZ",
+    Mode_ = &root.AddRadioHandler(GeneratorOutputKeys.Mode, {.Items = "Off,Step,CoarseTB,Pulse,NRZ,RZ",
                                                .AfterChange = after([this] { ModeChanged(); })});
     const auto time = [&](const char* header, double minimum, double initial, double def, double grid,
                           double resolution, std::function<void()> change) {
@@ -237,7 +240,7 @@ void TGenerator::ModeChanged() {
 
 void TGenerator::TriggerCoupling() {
     TCommandTree* tree = Shell_.CommandTree();
-    auto* source = FindSetting<TRadioSwHandler>(tree, "Trig:Source");
+    auto* source = FindSettingAs<TRadioSwHandler>(tree, TriggerKeys.Source);
     const int effective = GenModeEffective(Shell_);
     if (effective > gmCoarseTB) {
         for (const char* header : {"Trig:Source", "Trig:ExtLevel", "Trig:IntRate", "Trig:Slope"})

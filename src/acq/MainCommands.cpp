@@ -1,10 +1,12 @@
 #include "acq/MainCommands.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "acq/HeldRuns.h"
+#include "acq/MainCommandKeys.h"
 #include "core/CommandTree.h"
 #include "core/Handlers.h"
 #include "core/PreparedSetupStep.h"
@@ -88,19 +90,18 @@ TMainCommands RegisterMainCommands(TShell& shell, TMainCommandWindow& window, TM
         shell.Display().ClearBottomText();
     }});
 
-    commands->Run = &root.AddMainCommandHandler(
-        "*Run", {.Variable = &shell.RunOn, .Action = [&shell, &steps, commands](THandler&) {
+    commands->Run = &root.Add(MainCommandKeys.Run, std::make_unique<TMainCommandHandler>(TMainCommandOptions{
+        .Variable = &shell.RunOn, .Action = [&shell, &steps, commands](THandler&) {
                      ClearCommandCache(shell);
                      steps.StopDatabase();
                      steps.SetRedrawFlags();
                      shell.SingleOn = false;
                      if (commands->StopSingle) commands->StopSingle->NotifySwitchers();
                      ShowAcquisitionState(shell);
-                 }});
+                 }}));
 
-    commands->StopSingle = &root.AddMainCommandHandler(
-        "*StopSingle",
-        {.Variable = &shell.SingleOn, .StateWords = "Stop,Single", .Action = [&shell, &steps, commands](THandler& h) {
+    commands->StopSingle = &root.Add(MainCommandKeys.StopSingle, std::make_unique<TMainCommandHandler>(TMainCommandOptions{
+        .Variable = &shell.SingleOn, .StateWords = "Stop,Single", .Action = [&shell, &steps, commands](THandler& h) {
              // Stop or Single from a client or the window ends a held run first, which puts its set-up
              // back (perhaps starting Run again): then what was asked for holds.
              const bool single = shell.SingleOn;
@@ -115,12 +116,12 @@ TMainCommands RegisterMainCommands(TShell& shell, TMainCommandWindow& window, TM
                  return;
              }
              ShowAcquisitionState(shell);
-         }});
+         }}));
 
     // "*Autoscale": a run that cannot start (no channel shown, one running, a calibration) replies
     // "ERROR" rather than the empty line of a run that ended well.
     commands->Autoscale = &root.AddRefusing<TMainCommandHandler>(
-        "*Autoscale", {},
+        MainCommandKeys.Autoscale, {},
         TMainCommandOptions{.InitialIndex = 0, .MenuWords = "Auto,SingleVal,NRZ,RZ", .Action = [&steps, commands](THandler&) {
                                 if (!steps.StartAutoScale(commands->Autoscale->CurrentIndex())) commands->Autoscale->Refuse();
                             }});

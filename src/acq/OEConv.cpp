@@ -5,6 +5,8 @@
 
 #include "acq/HeldRuns.h"
 #include "acq/OEConvCalibration.h"
+#include "core/CalibrationSettingKeys.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DotNumberText.h"
 #include "core/EditHandlers.h"
@@ -40,7 +42,8 @@ TEditConfig Numeric(double minimum, double def, double maximum, int coarseKind, 
 
 std::string Eng(double v, int digits = 4) { return FloatToEngStr(ExponentMode, digits, false, false, v); }
 
-std::string ChannelPrefix(int channel) { return channel == 2 ? "Ch1:" : "Ch2:"; }
+// Channel 2 is Ch1, any other Ch2.
+const TChannelKeys& ChannelKeysOf(int channel) { return ChannelKeySet[channel == 2 ? 0 : 1]; }
 
 }  // namespace
 
@@ -174,7 +177,7 @@ double TOEConv::UserGain(int d) const { return Points_[static_cast<std::size_t>(
 int TOEConv::ChosenPoint() const { return GetItemIndex(PointNum_); }
 
 double OEConvGainForWavelength(TShell& shell) {
-    return UsableOEGain(ReadRealSetting(shell.CommandTree(), "Flash:OE:ConversionGain", OEFallbackGain));
+    return UsableOEGain(ReadSetting(shell.CommandTree(), CalibrationKeys.OEConversionGain, OEFallbackGain));
 }
 
 double OEConvStoredZeroPower(const TShell& shell) { return shell.OEStoredZeroPower; }
@@ -208,10 +211,10 @@ int TOEConv::ConverterChannel() const {
 
 double TOEConv::ChannelFactor(int channel) const {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string prefix = ChannelPrefix(channel) + "Atten:";
-    switch (ReadChoiceSetting(tree, prefix + "Unit", 0)) {
-        case 1: return ReadRealSetting(tree, prefix + "Ratio", 1);
-        case 2: return std::pow(10.0, ReadRealSetting(tree, prefix + "DB", 0) / 20);
+    const TChannelKeys& keys = ChannelKeysOf(channel);
+    switch (ReadSetting(tree, keys.AttenUnit)) {
+        case 1: return ReadSetting(tree, keys.AttenRatio);
+        case 2: return std::pow(10.0, ReadSetting(tree, keys.AttenDB) / 20);
         default: return 1;
     }
 }
@@ -223,9 +226,9 @@ void TOEConv::GainUpdate() {
     const int channel = ConverterChannel();
     if (channel == 0) return;
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string prefix = ChannelPrefix(channel);
-    WriteRealSetting(tree, prefix + "Atten:Ratio", 1 / gain);
-    if (auto* scale = FindSetting<TEditHandler>(tree, prefix + "Scale")) {
+    const TChannelKeys& keys = ChannelKeysOf(channel);
+    WriteSetting(tree, keys.AttenRatio, 1 / gain);
+    if (auto* scale = FindSettingAs<TEditHandler>(tree, keys.Scale)) {
         const double factor = ChannelFactor(channel);
         // Twice: the first may be refused while the minimum is still above it.
         scale->SetMaxValue(WattScaleMaximum / factor);
@@ -268,25 +271,25 @@ void TOEConv::DestChanged(THandler& h) {
 
 void TOEConv::ToVolts(int channel) {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string prefix = ChannelPrefix(channel);
-    WriteChoiceSetting(tree, prefix + "Atten:Unit", 0);
-    if (auto* scale = FindSetting<TEditHandler>(tree, prefix + "Scale")) {
+    const TChannelKeys& keys = ChannelKeysOf(channel);
+    WriteSetting(tree, keys.AttenUnit, 0);
+    if (auto* scale = FindSettingAs<TEditHandler>(tree, keys.Scale)) {
         scale->SetCoarseStepKind(sk125);
         scale->SetMaxValue(VoltScaleMaximum);
         scale->SetMinValue(VoltScaleMinimum);
     }
-    WriteRealSetting(tree, prefix + "Offset", 0);
-    WriteRealSetting(tree, prefix + "Scale", VoltScaleStart);
+    WriteSetting(tree, keys.Offset, 0);
+    WriteSetting(tree, keys.Scale, VoltScaleStart);
 }
 
 void TOEConv::ToWatts(int channel) {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string prefix = ChannelPrefix(channel);
-    WriteChoiceSetting(tree, prefix + "Atten:Unit", 1);
-    WriteChoiceSetting(tree, prefix + "Atten:Dimens", 1);
-    auto* scale = FindSetting<TEditHandler>(tree, prefix + "Scale");
+    const TChannelKeys& keys = ChannelKeysOf(channel);
+    WriteSetting(tree, keys.AttenUnit, 1);
+    WriteSetting(tree, keys.AttenDimens, 1);
+    auto* scale = FindSettingAs<TEditHandler>(tree, keys.Scale);
     if (scale) scale->SetCoarseStepKind(skDouble);
-    WriteRealSetting(tree, prefix + "Offset", -3 * ReadRealSetting(tree, prefix + "Scale", 0));
+    WriteSetting(tree, keys.Offset, -3 * ReadSetting(tree, keys.Scale, 0.0));
     GainUpdate();
     if (scale) scale->SetValue(WattScaleStart / ChannelFactor(channel));
 }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/OEConv.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/CalibrationSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/DotNumberText.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
@@ -97,7 +100,7 @@ void TOEConvCalibration::Start(bool gain, bool fromControl) {
     Shell_.Display().TopTextUpdateAll();
     Break();
 
-    RememberedDark_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:OECalibr:DarkLvl", 50);
+    RememberedDark_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.OEDarkLevel, 50);
     Stat_.Clear();
     Progress_ = 0;
     ProgressVisible_ = true;
@@ -143,7 +146,7 @@ void TOEConvCalibration::FirstItem(const std::string& header) {
 // that are not there are left out.
 void TOEConvCalibration::Prepare() {
     // The mask goes for the calibration; the run's undo step brings it back.
-    if (auto* mask = FindSetting<TComplexObjectHandler>(Shell_.CommandTree(), "NOGPIB:Mask")) mask->SaveStateForUndo(true);
+    if (auto* mask = FindSettingAs<TComplexObjectHandler>(Shell_.CommandTree(), MaskKeys.Object)) mask->SaveStateForUndo(true);
     Shell_.Serial().ClearCurrentMask();
     const std::string own = Channel_ == 2 ? "Ch1:" : "Ch2:";
     SetupLine("Ch1:Display", "Off");
@@ -155,7 +158,7 @@ void TOEConvCalibration::Prepare() {
     for (const char* display : {"Spectr1:Display", "Spectr2:Display", "F1:Display", "F2:Display", "F3:Display",
                                 "F4:Display"})
         SetupLine(display, "Off");
-    if (const auto* memo = FindSetting<TCheckSwHandler>(Shell_.CommandTree(), "Save:Memo:On"))
+    if (const auto* memo = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn))
         for (std::size_t k = 0; k < memo->Items().size(); ++k)
             if ((memo->GetMask() >> k) & 1u) SetupLine("Save:Memo:On", memo->Items()[k] + " Off");
     for (const char* header : {"Displ:TraceMode", "Displ:Gratic", "Displ:Format", "Hist:Axis"}) FirstItem(header);
@@ -222,7 +225,7 @@ void TOEConvCalibration::DarkSearchStep() {
         }
     }
     LastSign_ = sign;
-    const double dark = ReadRealSetting(Shell_.CommandTree(), "FLASH:OECalibr:DarkLvl", 50) + sign * SearchStep_;
+    const double dark = ReadSetting(Shell_.CommandTree(), CalibrationKeys.OEDarkLevel, 50) + sign * SearchStep_;
     if (dark < DarkLevelLowest || dark > DarkLevelHighest) {
         Complete(false);
         return;
@@ -237,7 +240,7 @@ void TOEConvCalibration::SetDarkLevel(double value) {
     TUndoBuffer* undo = Shell_.UndoBuffer();
     const bool enabled = undo && undo->Enabled();
     if (undo) undo->SetEnabled(false);
-    WriteRealSetting(Shell_.CommandTree(), "FLASH:OECalibr:DarkLvl", value);
+    WriteSetting(Shell_.CommandTree(), CalibrationKeys.OEDarkLevel, value);
     if (undo) undo->SetEnabled(enabled);
 }
 
@@ -258,7 +261,7 @@ void TOEConvCalibration::ZeroPowerStep() {
 
 void TOEConvCalibration::GainStep() {
     AddRecordPoints(Shell_, Channel_, Stat_);
-    const double power = ReadRealSetting(Shell_.CommandTree(), "FLASH:OECalibr:Power", 0.0003);
+    const double power = ReadSetting(Shell_.CommandTree(), CalibrationKeys.OEPower, 0.0003);
     Gain_ = Stat_.Mean / power;
     GainText_ = Eng(Gain_) + "V/ W";
     Progress_ = static_cast<int>(Stat_.Count / 120);

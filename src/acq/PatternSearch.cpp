@@ -2,14 +2,20 @@
 
 #include <algorithm>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/HistogramObjects.h"
+#include "acq/MainCommandKeys.h"
 #include "acq/MainCommands.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/ChannelSettingKeys.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/ProgramLog.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
+#include "link/ConnectionSettingKeys.h"
 #include "link/InstrumentLink.h"
 
 namespace vt {
@@ -90,15 +96,15 @@ void TPatternSearch::CountStep() {
 }
 
 void TPatternSearch::SetScales() {
-    WriteRealSetting(Shell_.CommandTree(), "TB:ScaleA", 32 / Rate_ / Divider_);
-    WriteRealSetting(Shell_.CommandTree(), "TB:ScaleB", 3.2 / Rate_ / Divider_);
+    WriteSetting(Shell_.CommandTree(), TimebaseKeys.ScaleA[0], 32 / Rate_ / Divider_);
+    WriteSetting(Shell_.CommandTree(), TimebaseKeys.ScaleB[0], 3.2 / Rate_ / Divider_);
 }
 
-void TPatternSearch::SetLength(int length) { WriteRealSetting(Shell_.CommandTree(), "Trig:PattLen", length); }
+void TPatternSearch::SetLength(int length) { WriteSetting(Shell_.CommandTree(), TriggerKeys.PattLen, length); }
 
 void TPatternSearch::FindPatternTrigger(double rate) {
     TCommandTree* tree = Shell_.CommandTree();
-    if (Running_ || !tree || !ReadOnOffSetting(tree, "INSTR:GUIReady", false)) return;
+    if (Running_ || !tree || !ReadSetting(tree, ConnectionKeys.GuiReady, false)) return;
     if (!Lengths || Lengths().empty() || !(rate > 0)) return;
     // A script's search holds its reply until it ends; one the program started answers nobody. Either
     // runs aside, stepped by the acquisitions, and says its failure as a program message.
@@ -156,12 +162,12 @@ void TPatternSearch::SetUp(double rate) {
         UndoStamp_ = undo->StepStamp();
     }
     // The mask goes for the search; the undo step brings it back.
-    if (auto* mask = FindSetting<TComplexObjectHandler>(tree, "NOGPIB:Mask")) mask->SaveStateForUndo(true);
+    if (auto* mask = FindSettingAs<TComplexObjectHandler>(tree, MaskKeys.Object)) mask->SaveStateForUndo(true);
     Shell_.Serial().ClearCurrentMask();
-    if (!ReadOnOffSetting(tree, "Ch2:Display", false)) SetOn("Ch1:Display", true);
+    if (!ReadSetting(tree, ChannelKeySet[1].Display, false)) SetOn("Ch1:Display", true);
     WasRun_ = Shell_.RunOn;
     WasManual_ = Shell_.PatternManualForDisplay;
-    if (FindSetting<THandler>(tree, "*StopSingle"))
+    if (FindSettingAs<THandler>(tree, MainCommandKeys.StopSingle))
         Run("*StopSingle Stop");
     else
         Shell_.RunOn = Shell_.SingleOn = false;
@@ -173,7 +179,7 @@ void TPatternSearch::SetUp(double rate) {
     for (const char* path : {"Spectr1:Display", "Spectr2:Display", "F1:Display", "F2:Display", "F3:Display",
                              "F4:Display", "Limit:TestOn", "Mask:Test", "TB:DualDel"})
         SetOn(path, false);
-    if (auto* memo = FindSetting<TCheckSwHandler>(tree, "Save:Memo:On")) memo->SetMask(0);
+    if (auto* memo = FindSettingAs<TCheckSwHandler>(tree, SaveKeys.MemoOn)) memo->SetMask(0);
     SetChoice("Displ:TraceMode", "PerTrace");
     SetChoice("Displ:Ch1:Style", "Dots");
     SetChoice("Displ:Ch2:Style", "Dots");
@@ -181,14 +187,14 @@ void TPatternSearch::SetUp(double rate) {
     SetChoice("Displ:Format", "YT");
     for (const char* path : {"Eye:Measure", "Hist:Axis", "Meas:Display", "Mark:Type", "Util:VCalMode"})
         WriteChoiceSetting(tree, path, 0);
-    WriteRealSetting(tree, "Acq:Ch1:RecLen", 1024);
-    WriteRealSetting(tree, "Acq:Ch2:RecLen", 1024);
+    WriteSetting(tree, AcqKeys.Channel[0].RecLen, 1024);
+    WriteSetting(tree, AcqKeys.Channel[1].RecLen, 1024);
     SetChoice("TB:Units", "Time");
     SetChoice("TB:Mode", "B");
     SetScales();
-    WriteRealSetting(tree, "TB:Delay", 0);
+    WriteSetting(tree, TimebaseKeys.Delay, 0);
     SetChoice("Acq:FitTo", "Multi");
-    Source_ = ReadOnOffSetting(tree, "Ch1:Display", true) ? 0 : 1;
+    Source_ = ReadSetting(tree, ChannelKeySet[0].Display, true) ? 0 : 1;
     Searched_ = true;
 }
 
@@ -238,8 +244,8 @@ void TPatternSearch::FindPatternTriggerStep() {
             Shell_.PatternManualForDisplay = true;
             SetChoice("Acq:Ch1:Mode", "AvgMult");
             SetChoice("Acq:Ch2:Mode", "AvgMult");
-            WriteRealSetting(tree, "Acq:Ch1:NAvg", 32);
-            WriteRealSetting(tree, "Acq:Ch2:NAvg", 32);
+            WriteSetting(tree, AcqKeys.Channel[0].NAvg, 32);
+            WriteSetting(tree, AcqKeys.Channel[1].NAvg, 32);
             Candidate_ = list.front();
             AddDelay_ = false;
             Stat1_.Clear();
@@ -353,11 +359,11 @@ void TPatternSearch::Finish() {
     if (Step_ == StepFound) {
         SetLength(Candidate_);
         SetOn("Trig:PattAddDelay", AddDelay_);
-        WriteRealSetting(tree, "Trig:ExtDivider", Divider_);
+        WriteSetting(tree, TriggerKeys.ExtDivider, Divider_);
         runs.End(*this, true);
         return;
     }
-    WriteChoiceSetting(tree, "Trig:PatternLockMode", 0);
+    WriteSetting(tree, TriggerKeys.PatternLockMode, 0);
     const std::string text = Cancelled_ ? std::string() : Shell_.LangStr("PatternNOTFound");
     runs.End(*this, false, text);
     if (text.empty()) return;

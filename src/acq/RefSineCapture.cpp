@@ -2,12 +2,16 @@
 
 #include <algorithm>
 
+#include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/Trigger.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/StepSeries.h"
+#include "core/TimebaseSettingKeys.h"
 #include "link/InstrumentLink.h"
 
 namespace vt {
@@ -49,31 +53,31 @@ void TRefSineCapture::StartRefSineCapture() {
     if (!tree) return;
     TInstrumentLink* link = Shell_.Link();
     if (link) link->BreakAcquisition(true);
-    WriteRealSetting(tree, "Zoom:F4:Offset", 1);
+    WriteSetting(tree, ViewKeys(ssF4).Offset, 1);
     if (link && link->IsInstrumentConnected()) {
         link->SendOnOffCommand("Pattern:On", true);
         double frequency = link->QueryFloat("Pattern:TrigFreq");
         if (frequency == QueryFailedFloat) frequency = PatternRateUnreadable;
         link->SendOnOffCommand("Pattern:On", false);
-        WriteRealSetting(tree, "Trig:RefFreq",
-                         frequency * Prescale * SourceFactorOf(ReadChoiceSetting(tree, "Trig:Source", tsDirect)));
+        WriteSetting(tree, TriggerKeys.RefFreq,
+                         frequency * Prescale * SourceFactorOf(ReadSetting(tree, TriggerKeys.Source, tsDirect)));
     }
     SetOn(tree, "Ch1:Display", true);
     SetOn(tree, "Ch2:Display", true);
     SetChoice(tree, "Acq:FitTo", "Multi");
-    WriteRealSetting(tree, "Ch1:Deskew", 0);
-    WriteRealSetting(tree, "Ch2:Deskew", 0);
+    WriteSetting(tree, ChannelKeySet[0].Deskew, 0);
+    WriteSetting(tree, ChannelKeySet[1].Deskew, 0);
     SetChoice(tree, "Ch2:Band", "Narrow");
-    SavedScaleA_ = ReadRealSetting(tree, "TB:ScaleA", 1e-8);
-    SavedMode_ = ReadChoiceSetting(tree, "TB:Mode", 0);
-    SavedRecLen_ = ReadRealSetting(tree, "Acq:Ch2:RecLen", 512);
-    SavedDisplay_ = ReadOnOffSetting(tree, "Ch1:Display", true);
-    SavedAcquire_ = ReadOnOffSetting(tree, "Ch1:Acquire", true);
-    const int divider = static_cast<int>(ReadRealSetting(tree, "Trig:RefDivider", 8));
-    const double refFreq = ReadRealSetting(tree, "Trig:RefFreq", 1.25e9);
+    SavedScaleA_ = ReadSetting(tree, TimebaseKeys.ScaleA[0], 1e-8);
+    SavedMode_ = ReadSetting(tree, TimebaseKeys.Mode, 0);
+    SavedRecLen_ = ReadSetting(tree, AcqKeys.Channel[1].RecLen, 512);
+    SavedDisplay_ = ReadSetting(tree, ChannelKeySet[0].Display, true);
+    SavedAcquire_ = ReadSetting(tree, ChannelKeySet[0].Acquire, true);
+    const int divider = static_cast<int>(ReadSetting(tree, TriggerKeys.RefDivider, 8));
+    const double refFreq = ReadSetting(tree, TriggerKeys.RefFreq, 1.25e9);
     Frequency_ = refFreq / std::max(divider, 1);
-    if (const double scale = RefSineTimeScale(refFreq, divider); scale > 0) WriteRealSetting(tree, "TB:ScaleA", scale);
-    WriteRealSetting(tree, "Acq:Ch2:RecLen", CapturePoints);
+    if (const double scale = RefSineTimeScale(refFreq, divider); scale > 0) WriteSetting(tree, TimebaseKeys.ScaleA[0], scale);
+    WriteSetting(tree, AcqKeys.Channel[1].RecLen, CapturePoints);
     SetOn(tree, "Ch1:Display", false);
     SetOn(tree, "Ch1:Acquire", false);
     SetChoice(tree, "TB:Mode", "A");
@@ -100,9 +104,9 @@ void TRefSineCapture::RefSineCaptureStep() {
 void TRefSineCapture::RestoreCaptureSettings() {
     Capturing_ = false;
     TCommandTree* tree = Shell_.CommandTree();
-    WriteRealSetting(tree, "TB:ScaleA", SavedScaleA_);
-    WriteChoiceSetting(tree, "TB:Mode", SavedMode_);
-    WriteRealSetting(tree, "Acq:Ch2:RecLen", SavedRecLen_);
+    WriteSetting(tree, TimebaseKeys.ScaleA[0], SavedScaleA_);
+    WriteSetting(tree, TimebaseKeys.Mode, SavedMode_);
+    WriteSetting(tree, AcqKeys.Channel[1].RecLen, SavedRecLen_);
     SetOn(tree, "Ch1:Display", SavedDisplay_);
     SetOn(tree, "Ch1:Acquire", SavedAcquire_);
 }

@@ -6,6 +6,8 @@
 #include <optional>
 #include <system_error>
 
+#include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
 #include "acq/DerivedSignals.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
@@ -13,6 +15,7 @@
 #include "acq/WaveformSaves.h"
 #include "acq/WaveformTransfer.h"
 #include "core/AsciiText.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/FileNamePlacement.h"
 #include "core/ScopeGuards.h"
@@ -110,14 +113,15 @@ TSaveRecall::TSaveRecall(TShell& shell)
 
 TSaveRecall::~TSaveRecall() = default;
 
-int TSaveRecall::Choice(const char* path) const { return ReadChoiceSetting(Shell_.CommandTree(), path, 0); }
+int TSaveRecall::Choice(const TChoiceKey& key) const { return ReadSetting(Shell_.CommandTree(), key, 0); }
+int TSaveRecall::Choice(const TSourceKey& key) const { return ReadSetting(Shell_.CommandTree(), key, 0); }
 
-void TSaveRecall::SetChoice(const char* path, int index) { WriteChoiceSetting(Shell_.CommandTree(), path, index); }
+void TSaveRecall::SetChoice(const TChoiceKey& key, int index) { WriteSetting(Shell_.CommandTree(), key, index); }
 
-std::uint32_t TSaveRecall::MemoMask() const { return ReadMaskSetting(Shell_.CommandTree(), "Save:Memo:On", 0); }
+std::uint32_t TSaveRecall::MemoMask() const { return ReadSetting(Shell_.CommandTree(), SaveKeys.MemoOn, 0); }
 
 void TSaveRecall::SetMemoBit(int memory, bool on) {
-    if (auto* h = FindSetting<TCheckSwHandler>(Shell_.CommandTree(), "Save:Memo:On")) {
+    if (auto* h = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn)) {
         const std::uint32_t bit = 1u << memory;
         h->SetMask(on ? (h->GetMask() | bit) : (h->GetMask() & ~bit));
     }
@@ -136,7 +140,7 @@ void TSaveRecall::SetMemoryOn(int memory, bool on) {
 }
 
 void TSaveRecall::UpdateMemoryItemsEnabled() {
-    auto* h = FindSetting<TCheckSwHandler>(Shell_.CommandTree(), "Save:Memo:On");
+    auto* h = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn);
     if (!h) return;
     std::uint32_t disabled = 0;
     for (int m = 0; m < MemoryCount; ++m)
@@ -161,9 +165,9 @@ void TSaveRecall::RegisterSaveCommands() {
 
 void TSaveRecall::RegisterMemoCommands(TSpider& root) {
     const std::string sources(WfmSourceItems);
-    root.AddCheckHandler("Save:Memo:On", {.Items = std::string(MemoItems)});
-    root.AddSignalSourceHandler("Save:Memo:Source", {.Items = sources, .ExcludedMask = WfmSourceDisabledMask});
-    root.AddRadioHandler("Save:Memo:ToMemo", {.Items = std::string(MemoItems)});
+    root.AddCheckHandler(SaveKeys.MemoOn, {.Items = std::string(MemoItems)});
+    root.AddSignalSourceHandler(SaveKeys.MemoSource, {.Items = sources, .ExcludedMask = WfmSourceDisabledMask});
+    root.AddRadioHandler(SaveKeys.MemoToMemo, {.Items = std::string(MemoItems)});
     root.AddFallible("Save:Memo:Save", [this](THandler& h) {
         if (!FromRemote(h)) {
             MemorySaveRequest = true;
@@ -172,22 +176,22 @@ void TSaveRecall::RegisterMemoCommands(TSpider& root) {
         // A script's save is made before its reply, from the source it names then; a failure replies
         // ERROR, and its message goes to the log, never to a box.
         const TDepthScope remote(Shell_.RemoteWorkDepth);
-        return SaveSignalToMemory(Choice("Save:Memo:Source"), Choice("Save:Memo:ToMemo"));
+        return SaveSignalToMemory(Choice(SaveKeys.MemoSource), Choice(SaveKeys.MemoToMemo));
     });
 }
 
 void TSaveRecall::RegisterDiskCommands(TCommandTree& tree) {
     TSpider& root = tree.Root();
     const std::string sources(WfmSourceItems);
-    root.AddRadioHandler("Save:Disk:FileType", {.Items = "Wfm,Db", .AfterChange = [this](THandler&) {
+    root.AddRadioHandler(SaveKeys.DiskFileType, {.Items = "Wfm,Db", .AfterChange = [this](THandler&) {
                              TakeLastDiskFileName();
                              SaveFileTypeChanged();
                          }})
         .SetDisabled(true);
-    root.AddSignalSourceHandler("Save:Disk:Source", {.Items = sources, .ExcludedMask = WfmSourceDisabledMask});
-    root.AddSignalSourceHandler("Save:Disk:DbSource", {.Items = sources, .ExcludedMask = WfmSourceDisabledMask});
-    root.AddRadioHandler("Save:Disk:NameMode", {.Items = "Manual,Auto"});
-    root.AddRadioHandler("Save:Disk:FileFormat", {.Items = "Binary,Verbose,YOnly"});
+    root.AddSignalSourceHandler(SaveKeys.DiskSource, {.Items = sources, .ExcludedMask = WfmSourceDisabledMask});
+    root.AddSignalSourceHandler(SaveKeys.DiskDbSource, {.Items = sources, .ExcludedMask = WfmSourceDisabledMask});
+    root.AddRadioHandler(SaveKeys.DiskNameMode, {.Items = "Manual,Auto"});
+    root.AddRadioHandler(SaveKeys.DiskFileFormat, {.Items = "Binary,Verbose,YOnly"});
     AddNameCommand(
         root, "Save:Disk:FileName", [this]() -> const std::string& { return DiskNameFolder(DiskTypeIsDb()); },
         Shell_.Folders.InstallFolder, [this](std::string_view text) { SetDiskFileName(text); },
@@ -196,21 +200,21 @@ void TSaveRecall::RegisterDiskCommands(TCommandTree& tree) {
             return (tree.HeaderOn() ? " " : "") + DiskFileNameReply();
         });
     root.AddFallible("Save:Disk:Save", [this](THandler& h) { return DiskSaveCommand(h); });
-    root.AddRadioHandler("Save:Disk:ToMemo", {.Items = std::string(MemoItems)});
+    root.AddRadioHandler(SaveKeys.DiskToMemo, {.Items = std::string(MemoItems)});
     // A script's load is made before its reply, like its save: a file that cannot be loaded replies
     // ERROR, and its message goes to the log, never to a box.
     root.AddFallible("Save:Disk:Load", [this](THandler& h) {
         std::optional<TDepthScope> remote;
         if (FromRemote(h)) remote.emplace(Shell_.RemoteWorkDepth);
-        if (Choice("Save:Disk:FileType") == FileTypeDb) return DatabaseLoadAction(false);
+        if (Choice(SaveKeys.DiskFileType) == FileTypeDb) return DatabaseLoadAction(false);
         if (!remote) {
             DiskLoadRequest = DiskLoadByCommand = true;
             return true;
         }
-        int format = Choice("Save:Disk:FileFormat");
+        int format = Choice(SaveKeys.DiskFileFormat);
         if (format == FormatYOnly) {
             format = FormatVerbose;
-            SetChoice("Save:Disk:FileFormat", format);
+            SetChoice(SaveKeys.DiskFileFormat, format);
         }
         if (WaveformBase.empty()) WaveformBase = WaveformFolder + "Noname";
         return LoadWaveformFile(format, WaveformBase + (format == FormatVerbose ? ".txt" : ".wfm"));
@@ -219,7 +223,7 @@ void TSaveRecall::RegisterDiskCommands(TCommandTree& tree) {
 
 bool TSaveRecall::DiskSaveCommand(THandler& h) {
     // Without a name given the file is the one the name's query answers.
-    if (Choice("Save:Disk:FileType") == FileTypeDb) {
+    if (Choice(SaveKeys.DiskFileType) == FileTypeDb) {
         if (DatabaseBase.empty()) DatabaseBase = DatabaseFolder + "Noname";
         std::optional<TDepthScope> remote;
         if (FromRemote(h)) remote.emplace(Shell_.RemoteWorkDepth);
@@ -236,7 +240,7 @@ bool TSaveRecall::DiskSaveCommand(THandler& h) {
     // A script's save is written before its reply, under the name current when it was sent: a name
     // sent next cannot rename it, nor a second save merge with it; a failure replies ERROR.
     const TDepthScope remote(Shell_.RemoteWorkDepth);
-    return SaveWaveformFile(Choice("Save:Disk:FileFormat"), Choice("Save:Disk:NameMode") == NameModeAuto);
+    return SaveWaveformFile(Choice(SaveKeys.DiskFileFormat), Choice(SaveKeys.DiskNameMode) == NameModeAuto);
 }
 
 void TSaveRecall::RegisterSetupCommands(TSpider& root) {
@@ -300,10 +304,14 @@ void TSaveRecall::RegisterDatabaseObject(TCommandTree& tree) {
 void TSaveRecall::SaveFileTypeChanged() {
     TCommandTree* tree = Shell_.CommandTree();
     if (!tree) return;
-    const bool db = Choice("Save:Disk:FileType") == FileTypeDb;
-    for (const char* path : {"Save:Disk:Source", "Save:Disk:ToMemo", "Save:Disk:NameMode"})
-        if (THandler* h = tree->Resolve(path)) h->SetDisabled(db);
-    if (THandler* h = tree->Resolve("Save:Disk:DbSource")) h->SetDisabled(!db);
+    const bool db = Choice(SaveKeys.DiskFileType) == FileTypeDb;
+    const auto disable = [](THandler* h, bool off) {
+        if (h) h->SetDisabled(off);
+    };
+    disable(FindSettingAs<THandler>(tree, SaveKeys.DiskSource), db);
+    disable(FindSettingAs<THandler>(tree, SaveKeys.DiskToMemo), db);
+    disable(FindSettingAs<THandler>(tree, SaveKeys.DiskNameMode), db);
+    disable(FindSettingAs<THandler>(tree, SaveKeys.DiskDbSource), !db);
 }
 
 bool TSaveRecall::SetSetupFileName(std::string_view text) {
@@ -323,7 +331,7 @@ bool TSaveRecall::SetDiskFileName(std::string_view text) {
 
 void TSaveRecall::TakeLastDiskFileName() {
     // A type that has no name of its own yet takes the name given last, in its own folder.
-    const bool db = Choice("Save:Disk:FileType") == FileTypeDb;
+    const bool db = Choice(SaveKeys.DiskFileType) == FileTypeDb;
     if ((db ? DatabaseBase : WaveformBase).empty() && !LastDiskFileName_.empty())
         PlaceDiskFileName(LastDiskFileName_, db);
 }
@@ -332,7 +340,7 @@ const std::string& TSaveRecall::DiskNameFolder(bool db) const {
     return db ? Shell_.Folders.DatabaseFolder : Shell_.Folders.WaveformFilesFolder;
 }
 
-bool TSaveRecall::DiskTypeIsDb() const { return Choice("Save:Disk:FileType") == FileTypeDb; }
+bool TSaveRecall::DiskTypeIsDb() const { return Choice(SaveKeys.DiskFileType) == FileTypeDb; }
 
 bool TSaveRecall::PlaceDiskFileName(std::string_view text, bool db) {
     const std::optional<std::string> placed = PlaceFileName(text, DiskNameFolder(db), Shell_.Folders.InstallFolder);
@@ -344,7 +352,7 @@ bool TSaveRecall::PlaceDiskFileName(std::string_view text, bool db) {
 }
 
 std::string TSaveRecall::DiskFileNameReply() const {
-    if (Choice("Save:Disk:FileType") == FileTypeDb)
+    if (Choice(SaveKeys.DiskFileType) == FileTypeDb)
         return (DatabaseBase.empty() ? DatabaseFolder + "Noname" : DatabaseBase) + ".cgs";
     std::string reply = WaveformBase.empty() ? WaveformFolder + "Noname" : WaveformBase;
     if (AutoCounter > 0) {
@@ -352,7 +360,7 @@ std::string TSaveRecall::DiskFileNameReply() const {
         std::snprintf(number, sizeof number, "_%.5d", AutoCounter);
         reply += number;
     }
-    return reply + WaveformFileExt(Choice("Save:Disk:FileFormat"));
+    return reply + WaveformFileExt(Choice(SaveKeys.DiskFileFormat));
 }
 
 // ------------------------------------------------------------------------------------ memories
@@ -361,8 +369,8 @@ bool TSaveRecall::SourceSaveable(int source) const {
     // A channel switched off is off, although it may still be acquired for the other.
     bool shown = SourceIsOn(source);
     TCommandTree* tree = Shell_.CommandTree();
-    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadOnOffSetting(tree, "Ch1:Display", true);
-    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadOnOffSetting(tree, "Ch2:Display", true);
+    if (source == ssCh1 || source == ssCh1B2) shown = shown && ReadSetting(tree, ChannelKeySet[0].Display, true);
+    if (source == ssCh2 || source == ssCh2B2) shown = shown && ReadSetting(tree, ChannelKeySet[1].Display, true);
     return shown;
 }
 
@@ -386,7 +394,7 @@ bool TSaveRecall::SaveSignalToMemory(int source, int memory) {
 }
 
 void TSaveRecall::SaveMemoCommand() {
-    SaveSignalToMemory(Choice("Save:Memo:Source"), Choice("Save:Memo:ToMemo"));
+    SaveSignalToMemory(Choice(SaveKeys.MemoSource), Choice(SaveKeys.MemoToMemo));
 }
 
 void TSaveRecall::LoadMemoriesFromDisk() {
@@ -426,9 +434,9 @@ bool TSaveRecall::LoadWaveformBinary(int memory, const std::string& path, bool q
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string zoom = "Zoom:" + SourceShortName(source) + ":";
-    WriteRealSetting(tree, zoom + "HorScale", 1);
-    WriteRealSetting(tree, zoom + "HorPosition", 0);
+    const TViewKeys& zoom = ViewKeys(source);
+    WriteSetting(tree, zoom.HorScale, 1);
+    WriteSetting(tree, zoom.HorPosition, 0);
     if (path.find(MemoryFileMark) == std::string::npos) ShowLoadedHint(memory, path);
     SetMemoryOn(memory, true);
     records.SetState(source, srcUpToDate);
@@ -447,7 +455,7 @@ bool TSaveRecall::LoadWaveformText(int memory, const std::string& path) {
         return false;
     }
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string zoom = "Zoom:" + SourceShortName(source) + ":";
+    const TViewKeys& zoom = ViewKeys(source);
     double factor = 1;
     double position = 0;
     if (record.IsSpectrum()) {
@@ -455,8 +463,8 @@ bool TSaveRecall::LoadWaveformText(int memory, const std::string& path) {
         factor = 0.5;
         position = std::max(0.0, std::min(position, record.Length() / 2.0 - record.Length() * factor));
     }
-    WriteRealSetting(tree, zoom + "HorScale", factor);
-    WriteRealSetting(tree, zoom + "HorPosition", position);
+    WriteSetting(tree, zoom.HorScale, factor);
+    WriteSetting(tree, zoom.HorPosition, position);
     ShowLoadedHint(memory, path);
     SetMemoryOn(memory, true);
     SetMemoBit(memory, true);
@@ -504,8 +512,8 @@ void TSaveRecall::RunFileRequests() {
 
 void TSaveRecall::SaveWaveformDialog() {
     if (FileDialogOpen) return;
-    int format = Choice("Save:Disk:FileFormat");
-    const bool autoName = Choice("Save:Disk:NameMode") == NameModeAuto;
+    int format = Choice(SaveKeys.DiskFileFormat);
+    const bool autoName = Choice(SaveKeys.DiskNameMode) == NameModeAuto;
     // A save a command asked for is remote work: its messages never wait on a person.
     std::optional<TDepthScope> remote;
     if (DiskSaveByCommand) {
@@ -525,13 +533,13 @@ void TSaveRecall::SaveWaveformDialog() {
         WaveformBase = request.Name;
         WaveformFolder = request.Folder;
         format = std::clamp(request.FilterIndex, FormatBinary, FormatYOnly);
-        SetChoice("Save:Disk:FileFormat", format);
+        SetChoice(SaveKeys.DiskFileFormat, format);
     }
     SaveWaveformFile(format, autoName);
 }
 
 bool TSaveRecall::SaveWaveformFile(int format, bool autoName) {
-    const int source = Choice("Save:Disk:Source");
+    const int source = Choice(SaveKeys.DiskSource);
     // The same source is off for a file as for a memory.
     if (!SourceSaveable(source)) {
         Shell_.ReportError(Shell_.LangStr("SignalIsAbsent"));
@@ -556,11 +564,11 @@ bool TSaveRecall::SaveWaveformFile(int format, bool autoName) {
 
 void TSaveRecall::LoadWaveformDialog() {
     if (FileDialogOpen) return;
-    int format = Choice("Save:Disk:FileFormat");
+    int format = Choice(SaveKeys.DiskFileFormat);
     // A file of Y values only cannot be read back.
     if (format == FormatYOnly) {
         format = FormatVerbose;
-        SetChoice("Save:Disk:FileFormat", format);
+        SetChoice(SaveKeys.DiskFileFormat, format);
     }
     std::string name = WaveformBase + (format == FormatVerbose ? ".txt" : ".wfm");
     std::optional<TDepthScope> remote;
@@ -581,23 +589,23 @@ void TSaveRecall::LoadWaveformDialog() {
         WaveformBase = fs::path(name).replace_extension().string();
         WaveformFolder = request.Folder;
         format = std::clamp(request.FilterIndex, FormatBinary, FormatVerbose);
-        SetChoice("Save:Disk:FileFormat", format);
+        SetChoice(SaveKeys.DiskFileFormat, format);
     }
     LoadWaveformFile(format, name);
 }
 
 bool TSaveRecall::LoadWaveformFile(int format, const std::string& name) {
-    const int memory = Choice("Save:Disk:ToMemo");
+    const int memory = Choice(SaveKeys.DiskToMemo);
     return format == FormatVerbose ? LoadWaveformText(memory, name) : LoadWaveformBinary(memory, name, false);
 }
 
 void TSaveRecall::DiskSaveAction() {
-    if (Choice("Save:Disk:FileType") == FileTypeDb) DatabaseSaveAction(true);
+    if (Choice(SaveKeys.DiskFileType) == FileTypeDb) DatabaseSaveAction(true);
     else DiskSaveRequest = true;
 }
 
 void TSaveRecall::DiskLoadAction() {
-    if (Choice("Save:Disk:FileType") == FileTypeDb) DatabaseLoadAction(true);
+    if (Choice(SaveKeys.DiskFileType) == FileTypeDb) DatabaseLoadAction(true);
     else DiskLoadRequest = true;
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/Feature.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
@@ -177,8 +178,9 @@ private:
     void RegisterDatabaseObject(TCommandTree& tree);
     // "Save:Disk:Save": false when the save failed.
     bool DiskSaveCommand(THandler& h);
-    int Choice(const char* path) const;
-    void SetChoice(const char* path, int index);
+    int Choice(const TChoiceKey& key) const;
+    int Choice(const TSourceKey& key) const;
+    void SetChoice(const TChoiceKey& key, int index);
     std::uint32_t MemoMask() const;
     void SetMemoBit(int memory, bool on);
     bool SourceIsOn(int source) const;

@@ -5,6 +5,7 @@
 #include "acq/HeldRuns.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/FileNamePlacement.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
@@ -55,7 +56,7 @@ void ApplySetupLines(TShell& shell, const std::vector<std::string>& lines) {
     // A held run puts its set-up back first, so that the recalled setup is what stays.
     HeldRunsOf(shell).EndFromOutside(THeldRunEnd::Recall);
     if (TUndoBuffer* undo = shell.UndoBuffer()) undo->BeginStep();
-    if (auto* mask = FindSetting<TComplexObjectHandler>(tree, "NOGPIB:Mask")) mask->SaveStateForUndo(true);
+    if (auto* mask = FindSettingAs<TComplexObjectHandler>(tree, MaskKeys.Object)) mask->SaveStateForUndo(true);
     tree->Root().LoadAllSettings(lines);
     for (const char* path : {"TB:Delay", "TB:BitDelay"})
         if (THandler* h = tree->Resolve(path)) h->NotifySwitchers();

@@ -4,7 +4,9 @@
 
 #include "acq/AcqSettings.h"
 #include "acq/DerivedSignals.h"
+#include "acq/MainCommandKeys.h"
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/InternalError.h"
 #include "core/Numeric.h"
@@ -258,7 +260,7 @@ void TSignalAcq::EndAcqCycle() {
     CycleCounter_ = (CycleCounter_ + 1) % 10;
     if (shell.SingleOn) {
         shell.SingleOn = false;
-        NotifyHandler("*StopSingle");
+        NotifyHandler(MainCommandKeys.StopSingle);
     }
     // A cycle whose passes started nothing (peak detection over a long interval) must not spin Run.
     if (!StartedInCycle_) SetWaitMs(PollWakeMs);
@@ -600,12 +602,12 @@ void TSignalAcq::AfterAcquisitionBreak() {
     TShell& shell = Shell();
     ResetAccumulation();
     TCommandTree* tree = shell.CommandTree();
-    if (ReadChoiceSetting(tree, "Meas:Display", 0) != 0) {
+    if (ReadSetting(tree, AnalysisKeys.MeasDisplay) != 0) {
         shell.Display().InvalidateHisticons();
         shell.Analysis().RestartMeasStatistics();
     }
     // The eye switches the histogram off: its own mode alone decides.
-    if (ReadChoiceSetting(tree, "Eye:Measure", 0) != 0) shell.Serial().RestartEyeAccumulation();
+    if (ReadSetting(tree, AnalysisKeys.EyeMeasure) != 0) shell.Serial().RestartEyeAccumulation();
 }
 
 void TSignalAcq::StartFlagRegisterReading() {
@@ -620,20 +622,19 @@ void TSignalAcq::StopFlagRegisterReading() {
     Shell().FlagRegisterReadingEnabled = false;
 }
 
-void TSignalAcq::NotifyHandler(const char* header) {
-    if (TCommandTree* tree = Shell().CommandTree())
-        if (THandler* h = tree->Resolve(header)) h->NotifySwitchers();
+void TSignalAcq::NotifyHandler(const THandlerKey<TMainCommandHandler>& key) {
+    if (THandler* h = FindSettingAs<THandler>(Shell().CommandTree(), key)) h->NotifySwitchers();
 }
 
 void TSignalAcq::StopRunMode() {
     Shell().RunOn = false;
-    NotifyHandler("*Run");
+    NotifyHandler(MainCommandKeys.Run);
 }
 
 void TSignalAcq::StopRunAndSingle() {
     StopRunMode();
     Shell().SingleOn = false;
-    NotifyHandler("*StopSingle");
+    NotifyHandler(MainCommandKeys.StopSingle);
 }
 
 void TSignalAcq::StopReadouts() {

@@ -14,6 +14,7 @@
 
 #include "acq/AcqPassValues.h"
 #include "core/Feature.h"
+#include "core/SettingKeys.h"
 #include "link/AcqWordSource.h"
 #include "link/LinkClock.h"
 #include "link/LinkServices.h"
@@ -22,6 +23,7 @@ namespace vt {
 
 class TDerivedInputs;
 class TDerivedSignals;
+class TMainCommandHandler;
 class TSignalObj;
 
 class TSignalAcq : public TFeature, public TLinkAcquisition {
@@ -145,7 +147,7 @@ private:
     void SetWaitMs(int ms);
     void ShowTrigWords(int words);
     void StopReadouts();
-    void NotifyHandler(const char* header);
+    void NotifyHandler(const THandlerKey<TMainCommandHandler>& key);
     TAcqWordSource* PassSource();
 
     TShell* Shell_ = nullptr;

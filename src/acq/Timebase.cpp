@@ -11,6 +11,7 @@
 #include "core/Numeric.h"
 #include "core/Shell.h"
 #include "core/StepSeries.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/WindowBindings.h"
 #include "link/CommandSenders.h"
 #include "link/InstrumentIdentity.h"
@@ -25,8 +26,6 @@ constexpr const char* ScaleStems[HorizontalUnitCount] = {"Scale", "BitScale", "S
 constexpr const char* UnitTexts[HorizontalUnitCount] = {"s", "Bit", "m", "ft", "in"};
 // The default of a unit scale when it lies within the setting's limits.
 constexpr double UnitDefaults[HorizontalUnitCount] = {1e-8, 1, 1, 1, 10};
-constexpr double UnitStartA[HorizontalUnitCount] = {1e-8, 1, 1, 5, 20};
-constexpr double UnitStartB[HorizontalUnitCount] = {2e-9, 0.2, 0.2, 1, 4};
 constexpr double UnitResolution[HorizontalUnitCount] = {1e-15, 1e-6, 1e-5, 1e-5, 1e-5};
 
 int Index(int unit, int track) { return unit * 2 + track; }
@@ -54,35 +53,32 @@ TTimebase::TTimebase(TShell& shell) : Shell_(shell) {}
 void TTimebase::CreateTimebaseHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
     const std::string byDiv = Shell_.LangStr("ByDiv");
-    Units_ = &root.AddRadioHandler("TB:Units", {.Items = "Time, Bit",
-                                                .Initial = 0,
+    Units_ = &root.AddRadioHandler(TimebaseKeys.Units, {.Items = "Time, Bit",
                                                 .BeforeChange = [this](THandler&) { UnitBefore_ = GetHorizontalUnit(); },
                                                 .AfterChange = [this](THandler&) { UnitsChanged(); }});
     BitRate_ = &root.AddRadioHandler(
-        "TB:BitRate", {.Items = StandardBitRates().GetListText(), .Initial = 7, .AfterChange = [this](THandler&) {
+        TimebaseKeys.BitRate, {.Items = StandardBitRates().GetListText(), .AfterChange = [this](THandler&) {
                            SyncTimebaseScalesFromUnit();
                        }});
     CustomBit_ = &root.AddDoubleEditHandler(
-        "TB:CustomBit", {.Initial = 2.5e9,
-                         .Config = {.Minimum = 1e6, .Default = 2.5e9, .Maximum = 44e9, .CoarseStep = 1,
+        TimebaseKeys.CustomBit, {.Config = {.Minimum = 1e6, .Default = 2.5e9, .Maximum = 44e9, .CoarseStep = 1,
                                     .CoarseKind = sk125, .FineStep = 0.0001, .FineKind = skProportional,
                                     .Resolution = 500, .Units = "b/s", .FormatMode = ExponentMode, .Digits = 6},
                          .AfterChange = [this](THandler&) { SyncTimebaseScalesFromUnit(); }});
-    Mode_ = &root.AddRadioHandler("TB:Mode", {.Items = "A,AB,B", .Initial = 0, .AfterChange = [this](THandler&) {
+    Mode_ = &root.AddRadioHandler(TimebaseKeys.Mode, {.Items = "A,AB,B", .AfterChange = [this](THandler&) {
                                                   ModeChanged();
                                               }});
     for (int unit = 0; unit < HorizontalUnitCount; ++unit) {
         for (int track = 0; track < 2; ++track) {
             const bool time = unit == huTime;
-            const std::string header = std::string("TB:") + ScaleStems[unit] + (track == 0 ? "A" : "B");
+            const TRealKey& key = (track == 0 ? TimebaseKeys.ScaleA : TimebaseKeys.ScaleB)[static_cast<std::size_t>(unit)];
             double minimum = 0, maximum = 0;
             if (time) {
                 minimum = SmallestTimeScale;
-                maximum = track == 0 ? LargestTimeScale_ : UnitStartA[0];
+                maximum = track == 0 ? LargestTimeScale_ : TimebaseKeys.ScaleA[0].Start;
             }
             TEditOptions options{
-                .Initial = track == 0 ? UnitStartA[unit] : UnitStartB[unit],
-                .Config = {.Minimum = minimum, .Default = track == 0 ? UnitStartA[unit] : UnitStartB[unit],
+                .Config = {.Minimum = minimum, .Default = key.Start,
                            .Maximum = maximum, .CoarseStep = 1, .CoarseKind = sk125,
                            .FineStep = time && track == 0 ? 0.001 : 0.0001, .FineKind = skProportional,
                            .Resolution = UnitResolution[unit], .Units = UnitTexts[unit] + byDiv,
@@ -93,39 +89,34 @@ void TTimebase::CreateTimebaseHandlers(TCommandTree& tree) {
                 options.AfterChange = [this](THandler& h) { ScaleBChanged(&h); };
             else
                 options.AfterChange = [this, unit, track](THandler& h) { UnitScaleChanged(h, unit, track); };
-            Scales_[static_cast<std::size_t>(Index(unit, track))] = &root.AddDoubleEditHandler(header, options);
+            Scales_[static_cast<std::size_t>(Index(unit, track))] = &root.AddDoubleEditHandler(key, options);
         }
     }
     Delay_ = &root.AddDoubleEditHandler(
-        "TB:Delay", {.Initial = 2,
-                     .Config = {.Minimum = 0, .Default = 5, .Maximum = 10, .CoarseStep = 0.5, .CoarseKind = skGrid,
+        TimebaseKeys.Delay, {.Config = {.Minimum = 0, .Default = 5, .Maximum = 10, .CoarseStep = 0.5, .CoarseKind = skGrid,
                                 .FineStep = 0.001, .FineKind = skGrid, .Resolution = 0.0001,
                                 .FormatMode = ExponentMode, .Digits = 6},
                      .AfterChange = [this](THandler& h) { DelayChanged(&h); }});
     BitDelay_ = &root.AddDoubleEditHandler(
-        "TB:BitDelay", {.Initial = 1,
-                        .Config = {.Minimum = 0, .Default = 1, .Maximum = 3, .CoarseStep = 0.1, .CoarseKind = skGrid,
+        TimebaseKeys.BitDelay, {.Config = {.Minimum = 0, .Default = 1, .Maximum = 3, .CoarseStep = 0.1, .CoarseKind = skGrid,
                                    .FineStep = 0.001, .FineKind = skGrid, .Resolution = 0.0001, .Units = "bits",
                                    .FormatMode = ExponentMode, .Digits = 3}});
-    DualDel_ = &root.AddOnOffHandler("TB:DualDel", {.Initial = false, .AfterChange = [this](THandler&) {
+    DualDel_ = &root.AddOnOffHandler(TimebaseKeys.DualDel, {.AfterChange = [this](THandler&) {
                                                         DualDelChanged();
                                                     }});
     DeltaDel_ = &root.AddDoubleEditHandler(
-        "TB:DeltaDel", {.Initial = 3,
-                        .Config = {.Minimum = 0, .Default = 5, .Maximum = 10, .CoarseStep = 0.5, .CoarseKind = skGrid,
+        TimebaseKeys.DeltaDel, {.Config = {.Minimum = 0, .Default = 5, .Maximum = 10, .CoarseStep = 0.5, .CoarseKind = skGrid,
                                    .FineStep = 0.001, .FineKind = skGrid, .Resolution = 0.0001,
                                    .FormatMode = ExponentMode, .Digits = 6},
                         .AfterChange = [this](THandler& h) { DeltaDelChanged(&h); }});
     StartBit_ = &root.AddIntEditHandler(
-        "TB:StartBit", {.Initial = 0,
-                        .Config = {.Minimum = 0, .Default = 0, .Maximum = 1000, .CoarseStep = 1, .CoarseKind = skGrid},
+        TimebaseKeys.StartBit, {.Config = {.Minimum = 0, .Default = 0, .Maximum = 1000, .CoarseStep = 1, .CoarseKind = skGrid},
                         .AfterChange = [this](THandler&) {
                             StopBit_->SetMinValue(std::max(1, StartBit_->GetValue()));
                             Scale(huBits, 0)->SetValue((StopBit_->GetValue() + 20) / 10.0);
                         }});
     StopBit_ = &root.AddIntEditHandler(
-        "TB:StopBit", {.Initial = 1,
-                       .Config = {.Minimum = 1, .Default = 0, .Maximum = 1000, .CoarseStep = 1, .CoarseKind = skGrid},
+        TimebaseKeys.StopBit, {.Config = {.Minimum = 1, .Default = 0, .Maximum = 1000, .CoarseStep = 1, .CoarseKind = skGrid},
                        .AfterChange = [this](THandler&) {
                            Scale(huBits, 0)->SetValue((StopBit_->GetValue() + 20) / 10.0);
                        }});

@@ -1,22 +1,11 @@
 #include "acq/TimebaseChannels.h"
 
 #include "core/CommandTree.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 
 namespace vt {
-
-namespace {
-
-// The trigger's start values, answered while it has no settings.
-constexpr double TrigHoldoffStart = 1e-5;
-constexpr int TrigSourceStart = 0;
-
-THandler* FindSetting(TShell& shell, std::string_view header) {
-    TCommandTree* tree = shell.CommandTree();
-    return tree ? tree->Resolve(header) : nullptr;
-}
-
-}  // namespace
 
 TTimebaseChannelsFeature::TTimebaseChannelsFeature(TShell& shell)
     : Shell_(shell), Timebase_(shell), Channels_(shell, Timebase_) {}
@@ -49,21 +38,21 @@ void TTimebaseChannelsFeature::AttachToProgram(TShell& shell) {
 double TTimebaseChannelsFeature::ChannelOffset(int channel) const { return Channels_.Offset(channel); }
 
 double TTimebaseChannelsFeature::TrigHoldoff() const {
-    auto* h = dynamic_cast<TEditHandler*>(FindSetting(Shell_, "Trig:Holdoff"));
-    return h ? h->GetValueAsDouble() : TrigHoldoffStart;
+    return ReadSetting(Shell_.CommandTree(), TriggerKeys.Holdoff);
 }
 
 void TTimebaseChannelsFeature::SetTrigHoldoff(double value) {
-    if (auto* h = dynamic_cast<TEditHandler*>(FindSetting(Shell_, "Trig:Holdoff"))) h->SetValue(value);
+    WriteSetting(Shell_.CommandTree(), TriggerKeys.Holdoff, value);
 }
 
 int TTimebaseChannelsFeature::TrigSource() const {
-    auto* h = dynamic_cast<TRadioSwHandler*>(FindSetting(Shell_, "Trig:Source"));
-    return h ? h->GetItemIndex() : TrigSourceStart;
+    // Only a plain choice counts, as the trigger registers it.
+    auto* h = FindSetting(Shell_.CommandTree(), TriggerKeys.Source);
+    return h ? h->GetItemIndex() : TriggerKeys.Source.Start;
 }
 
 void TTimebaseChannelsFeature::SetTrigSource(int index) {
-    if (auto* h = dynamic_cast<TRadioSwHandler*>(FindSetting(Shell_, "Trig:Source"))) h->SetItemIndex(index);
+    WriteSetting(Shell_.CommandTree(), TriggerKeys.Source, index);
 }
 
 double TTimebaseChannelsFeature::TBScaleA() const { return GetValue(Timebase_.Scale(huTime, 0)); }

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cmath>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/Generator.h"
 #include "acq/SignalSources.h"
 #include "acq/Timebase.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/EngineeringText.h"
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/WindowBindings.h"
 #include "link/CommandSenders.h"
+#include "link/ConnectionSettingKeys.h"
 #include "link/DemoSimulator.h"
 #include "link/InstrumentIdentity.h"
 #include "link/InstrumentLink.h"
@@ -120,7 +124,7 @@ std::int64_t TTrigger::NowMs() const {
     return link ? link->Clock().NowMs() : 0;
 }
 
-double TTrigger::ScaleA() const { return ReadRealSetting(Shell_.CommandTree(), "TB:ScaleA", 1e-8); }
+double TTrigger::ScaleA() const { return ReadSetting(Shell_.CommandTree(), TimebaseKeys.ScaleA[0]); }
 
 int TTrigger::Dividers() const { return std::max(1, GetValue(ExtDivider_) * GetValue(IntDivider_)); }
 
@@ -147,9 +151,9 @@ void TTrigger::Break() {
 void TTrigger::CreateTrigHandlers(TCommandTree& tree) {
     SetHoldoffMaximum();
     TSpider& root = tree.Root();
-    Source_ = &root.AddRadioHandler("Trig:Source", {.Items = "Direct,ExtHF,IntClock,ClockRecov",
+    Source_ = &root.AddRadioHandler(TriggerKeys.Source, {.Items = "Direct,ExtHF,IntClock,ClockRecov",
                                                     .AfterChange = [this](THandler&) { SourceChanged(); }});
-    HeadPower_ = &root.AddRadioHandler("Trig:HeadPower", {.Items = "Smart,Const"});
+    HeadPower_ = &root.AddRadioHandler(TriggerKeys.HeadPower, {.Items = "Smart,Const"});
     TEditConfig level = Numeric(-1, 0, 1, skGrid, 0.01, skGrid, 0.001, 0.0001, "V", 4);
     // The level is held at the instrument's input; it shows and takes the level before the attenuator.
     level.OnFormat = [this](TEditHandler&, double v) {
@@ -159,66 +163,62 @@ void TTrigger::CreateTrigHandlers(TCommandTree& tree) {
         const double f = AttenuationFactor();
         return f != 0 ? v / f : v;
     };
-    ExtLevel_ = &root.AddDoubleEditHandler("Trig:ExtLevel", {.Initial = 0, .Config = level, .AfterChange = [this](THandler&) {
+    ExtLevel_ = &root.AddDoubleEditHandler(TriggerKeys.ExtLevel, {.Config = level, .AfterChange = [this](THandler&) {
                                                                  if (TInstrumentSenders* s = Shell_.Senders())
                                                                      s->SendTrigLevel(ExtLevel_->GetValue());
                                                              }});
     IntRate_ = &root.AddDoubleEditHandler(
-        "Trig:IntRate", {.Initial = 1e-5,
-                         .Config = Numeric(1.6e-8, 1e-5, 2e-3, skSnapped125, 1, skGrid, 8e-9, 2.4e-8, "s", 6),
+        TriggerKeys.IntRate, {.Config = Numeric(1.6e-8, 1e-5, 2e-3, skSnapped125, 1, skGrid, 8e-9, 2.4e-8, "s", 6),
                          .AfterChange = [this](THandler&) {
                              if (TInstrumentSenders* s = Shell_.Senders()) s->SendTrigIntRate(IntRate_->GetValue());
                              Shell_.Display().TopTextShowTrigSource();
                          }});
-    Mode_ = &root.AddRadioHandler("Trig:Mode", {.Items = "Free,Trig", .AfterChange = [this](THandler&) {
+    Mode_ = &root.AddRadioHandler(TriggerKeys.Mode, {.Items = "Free,Trig", .AfterChange = [this](THandler&) {
                                                     Shell_.Display().TopTextShowTrigSource();
                                                     if (TInstrumentSenders* s = Shell_.Senders())
                                                         s->SendTrigMode(Mode_->GetItemIndex());
                                                 }});
-    Slope_ = &root.AddRadioHandler("Trig:Slope", {.Items = "Pos,Neg", .AfterChange = [this](THandler&) {
+    Slope_ = &root.AddRadioHandler(TriggerKeys.Slope, {.Items = "Pos,Neg", .AfterChange = [this](THandler&) {
                                                       Break();
                                                       if (TInstrumentSenders* s = Shell_.Senders())
                                                           s->SendTrigSlope(Slope_->GetItemIndex());
                                                   }});
     Holdoff_ = &root.AddDoubleEditHandler(
-        "Trig:Holdoff",
-        {.Initial = 1e-5,
-         .Config = Numeric(HoldoffModelMinimum, 1e-4, HoldoffMaximum_, sk125, 1, skGrid, 8e-9, 1e-9, "s", 6),
+        TriggerKeys.Holdoff,
+        {.Config = Numeric(HoldoffModelMinimum, 1e-4, HoldoffMaximum_, sk125, 1, skGrid, 8e-9, 1e-9, "s", 6),
          .AfterChange = [this](THandler&) { HoldoffChanged(); }});
-    Hister_ = &root.AddRadioHandler("Trig:Hister", {.Items = "Norm,HighSens", .AfterChange = [this](THandler&) {
+    Hister_ = &root.AddRadioHandler(TriggerKeys.Hister, {.Items = "Norm,HighSens", .AfterChange = [this](THandler&) {
                                                         if (TInstrumentSenders* s = Shell_.Senders())
                                                             s->SendTrigHysteresis(Hister_->GetItemIndex());
                                                     }});
-    LowJitter_ = &root.AddOnOffHandler("Trig:LowJitter", {.AfterChange = [this](THandler&) { LowJitterChanged(); }});
+    LowJitter_ = &root.AddOnOffHandler(TriggerKeys.LowJitter, {.AfterChange = [this](THandler&) { LowJitterChanged(); }});
     RefFreq_ = &root.AddDoubleEditHandler(
-        "Trig:RefFreq", {.Initial = 1.25e9, .Config = Numeric(1e8, 1.25e9, 13e9, skGrid, 2e7, skGrid, 1e5, 5e4, "Hz", 7)});
+        TriggerKeys.RefFreq, {.Config = Numeric(1e8, 1.25e9, 13e9, skGrid, 2e7, skGrid, 1e5, 5e4, "Hz", 7)});
     RefDivider_ = &root.AddIntEditHandler(
-        "Trig:RefDivider", {.Initial = 8, .Config = Numeric(1, 8, 32, skPowerOf2, 1, skGrid, 1, 1, "", 3)});
-    AttenUnit_ = &root.AddRadioHandler("Trig:Atten:Unit", {.Items = "Off, Ratio, DB",
+        TriggerKeys.RefDivider, {.Config = Numeric(1, 8, 32, skPowerOf2, 1, skGrid, 1, 1, "", 3)});
+    AttenUnit_ = &root.AddRadioHandler(TriggerKeys.AttenUnit, {.Items = "Off, Ratio, DB",
                                                            .AfterChange = [this](THandler&) { AttenUnitChanged(); }});
     const auto redisplayLevel = [this](THandler&) { ExtLevel_->NotifySwitchers(); };
     AttenRatio_ = &root.AddDoubleEditHandler(
-        "Trig:Atten:Ratio", {.Initial = 1,
-                             .Config = Numeric(1e-4, 1, 1e6, sk125, 1, skProportional, 0.001, 1e-6, ":1", 7),
+        TriggerKeys.AttenRatio, {.Config = Numeric(1e-4, 1, 1e6, sk125, 1, skProportional, 0.001, 1e-6, ":1", 7),
                              .AfterChange = redisplayLevel});
     AttenDB_ = &root.AddDoubleEditHandler(
-        "Trig:Atten:DB", {.Initial = 0,
-                          .Config = Numeric(-80, 0, 120, skDbLadder, 1, skGrid, 0.2, 0.05, "dB", 6),
+        TriggerKeys.AttenDB, {.Config = Numeric(-80, 0, 120, skDbLadder, 1, skGrid, 0.2, 0.05, "dB", 6),
                           .AfterChange = redisplayLevel});
-    LockMode_ = &root.AddRadioHandler("Trig:PatternLockMode", {.Items = "Off,AutoDetect,Manual",
+    LockMode_ = &root.AddRadioHandler(TriggerKeys.PatternLockMode, {.Items = "Off,AutoDetect,Manual",
                                                                 .AfterChange = [this](THandler&) { PatternLockChanged(); }});
     DataRateSetting_ = &root.AddDoubleEditHandler(
-        "Trig:DataRate",
-        {.Initial = 1, .Config = Numeric(0.001, 1, 1e15, skProportional, 1e-6, skProportional, 1e-6, 0.001, "Bit/s", 3)});
+        TriggerKeys.DataRate,
+        {.Config = Numeric(0.001, 1, 1e15, skProportional, 1e-6, skProportional, 1e-6, 0.001, "Bit/s", 3)});
     const auto dividerChange = [this](THandler&) { DividerChanged(); };
     IntDivider_ = &root.AddIntEditHandler(
-        "Trig:IntDivider", {.Initial = 1, .Config = Numeric(1, 1, 512, skPowerOf2, 1, skNone, 0, 1, "", 1),
+        TriggerKeys.IntDivider, {.Config = Numeric(1, 1, 512, skPowerOf2, 1, skNone, 0, 1, "", 1),
                             .AfterChange = dividerChange});
     ExtDivider_ = &root.AddIntEditHandler(
-        "Trig:ExtDivider", {.Initial = 1, .Config = Numeric(1, 1, 16, skPowerOf2, 1, skNone, 0, 1, "", 1),
+        TriggerKeys.ExtDivider, {.Config = Numeric(1, 1, 16, skPowerOf2, 1, skNone, 0, 1, "", 1),
                             .AfterChange = dividerChange});
     PattLen_ = &root.AddIntEditHandler(
-        "Trig:PattLen", {.Initial = 127, .Config = Numeric(7, 127, 65535, skPowerOf2, 1, skGrid, 1, 1, "", 6),
+        TriggerKeys.PattLen, {.Config = Numeric(7, 127, 65535, skPowerOf2, 1, skGrid, 1, 1, "", 6),
                          .AfterChange = [this](THandler&) { PatternLengthChanged(); }});
     TEditConfig delay = Numeric(0, 32, 126, skPowerOf2, 1, skGrid, 1, 1, "bit", 6);
     // The position counts divided trigger periods; it shows and takes bits.
@@ -227,13 +227,13 @@ void TTrigger::CreateTrigHandlers(TCommandTree& tree) {
     };
     delay.OnCorrect = [this](TEditHandler&, double v) { return v / StartBitFactor(); };
     PattDelay_ = &root.AddIntEditHandler(
-        "Trig:PattDelay", {.Initial = 0, .Config = delay, .AfterChange = [this](THandler&) { StartBitChanged(); }});
-    PattAddDelay_ = &root.AddOnOffHandler("Trig:PattAddDelay",
+        TriggerKeys.PattDelay, {.Config = delay, .AfterChange = [this](THandler&) { StartBitChanged(); }});
+    PattAddDelay_ = &root.AddOnOffHandler(TriggerKeys.PattAddDelay,
                                           {.AfterChange = [this](THandler&) { PattAddDelayChanged(); }});
     root.AddRightCommandHandler("Trig:ResetPattLock", [this](THandler&) { ResetPattLock(); });
     PattScanBits_ = &root.AddIntEditHandler(
-        "Trig:PattScanBits", {.Initial = 1, .Config = Numeric(1, 16, ScanBitsMost, skPowerOf2, 1, skGrid, 1, 1, "", 6)});
-    PattEyeLine_ = &root.AddOnOffHandler("Trig:PattEyeLine", {.AfterChange = [this](THandler&) {
+        TriggerKeys.PattScanBits, {.Config = Numeric(1, 16, ScanBitsMost, skPowerOf2, 1, skGrid, 1, 1, "", 6)});
+    PattEyeLine_ = &root.AddOnOffHandler(TriggerKeys.PattEyeLine, {.AfterChange = [this](THandler&) {
                                                                    Break();
                                                                    StartBitChanged();
                                                                }});
@@ -257,7 +257,7 @@ void TTrigger::SetHoldoffMaximum() {
 
 double TTrigger::ModelMinimum() const {
     const TInstrumentIdentityUnit* identity = Shell_.Identity();
-    const bool single = ReadChoiceSetting(Shell_.CommandTree(), "Acq:FitTo", 0) == 1;
+    const bool single = ReadSetting(Shell_.CommandTree(), AcqKeys.FitTo, 0) == 1;
     if (identity && single && !IsVersionAtLeast(identity->Identity.SWVersion, {3, 10, 2}))
         return HoldoffModelMinimumOld;
     return HoldoffModelMinimum;
@@ -369,7 +369,7 @@ double TTrigger::PatternDataRate() {
 
 void TTrigger::PatternLockChanged() {
     if (!LockMode_) return;
-    if (auto* jitter = FindSetting<TOnOffHandler>(Shell_.CommandTree(), "Jitter:JitterOn")) jitter->SetOn(false);
+    if (auto* jitter = FindSetting(Shell_.CommandTree(), AnalysisKeys.JitterOn)) jitter->SetOn(false);
     TTutorial* simulator = Shell_.Simulator();
     if (simulator) simulator->DemoSetupPatternGenerators();
     const bool option = PatternSyncOption();
@@ -377,7 +377,7 @@ void TTrigger::PatternLockChanged() {
     const bool active = mode != plmOff && !LockMode_->IsDisabled();
     DataRate_ = 0;
     TDoubleEditHandler* scaleA = Timebase_ ? Timebase_->Scale(huTime, 0)
-                                           : FindSetting<TDoubleEditHandler>(Shell_.CommandTree(), "TB:ScaleA");
+                                           : FindSetting(Shell_.CommandTree(), TimebaseKeys.ScaleA[0]);
     if (active) {
         if (scaleA) scaleA->SetMaxValue(ScaleAMaximumPatternLock);
         Holdoff_->SetMaxValue(HoldoffMaximumPatternLock);
@@ -404,7 +404,7 @@ void TTrigger::PatternLockChanged() {
     if (mode != plmAutoDetect || !active) return;
     const bool listEmpty = !PatternLengthListEmpty || PatternLengthListEmpty();
     if (listEmpty) {
-        if (ReadOnOffSetting(Shell_.CommandTree(), "INSTR:GUIReady", false)) {
+        if (ReadSetting(Shell_.CommandTree(), ConnectionKeys.GuiReady, false)) {
             // A lock the program itself puts back (an autoscale's end) answers nobody's click: no box waits.
             const TWhoChanged who = LockMode_->GetWhoChangedRaw();
             if (who == wcvProgram || who == wcvUnknown)

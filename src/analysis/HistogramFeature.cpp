@@ -7,6 +7,7 @@
 #include "acq/HistogramObjects.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
@@ -56,10 +57,10 @@ THistogramFeature::THistogramFeature(TShell& shell) : Shell_(shell) {}
 void THistogramFeature::CreateHistHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
     const auto update = [this](THandler&) { UpdateHistogram(false); };
-    Axis_ = &root.AddRadioHandler("Hist:Axis", {.Items = "Off,Vert,Horiz", .Initial = haOff,
+    Axis_ = &root.AddRadioHandler(AnalysisKeys.HistAxis, {.Items = "Off,Vert,Horiz",
                                                 .AfterChange = [this](THandler&) { HistAxisChanged(); }});
     Source_ = &root.AddSignalSourceHandler(
-        "Hist:Source", {.Items = HistSourceItems, .Initial = ssCh1, .ExcludedMask = NonRecordSources,
+        AnalysisKeys.HistSource, {.Items = HistSourceItems, .ExcludedMask = NonRecordSources,
                         .AfterChange = [this](THandler&) { SourceChanged(); }});
     Source_->FollowSignals(tree.SignalEnablity());
     Visible_ = &root.AddOnOffHandler("Hist:Visible", {.Initial = true, .AfterChange = [this](THandler&) {

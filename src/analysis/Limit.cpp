@@ -10,11 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "acq/MainCommandKeys.h"
 #include "acq/SaveRecall.h"
 #include "acq/WaveformSaves.h"
 #include "analysis/HisticonStatistics.h"
 #include "analysis/MeasCalc.h"
 #include "analysis/MeasurementReadouts.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
 #include "core/EditHandlers.h"
@@ -24,6 +26,7 @@
 #include "core/MenuKinds.h"
 #include "core/Numeric.h"
 #include "core/FileNamePlacement.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/StepSeries.h"
 #include "core/UserServices.h"
@@ -102,9 +105,9 @@ TLimitTest::TLimitTest(TShell& shell, TMeasCalc& calc, TMeasList& list, TMeasRea
 
 void TLimitTest::CreateLimitHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    NPar_ = &root.AddRadioHandler("Shadow:NPar", {.Items = "1,2,3,4", .Initial = 0});
-    TestOn_ = &root.AddOnOffHandler("Limit:TestOn", {.Initial = false, .AfterChange = [this](THandler&) { TestOnAfter(); }});
-    RunUntil_ = &root.AddRadioHandler("Limit:RunUntil", {.Items = "StopBtn,Failur,Wfm", .Initial = 0,
+    NPar_ = &root.AddRadioHandler(AnalysisKeys.LimitSlot, {.Items = "1,2,3,4"});
+    TestOn_ = &root.AddOnOffHandler(AnalysisKeys.LimitTestOn, {.AfterChange = [this](THandler&) { TestOnAfter(); }});
+    RunUntil_ = &root.AddRadioHandler(AnalysisKeys.LimitRunUntil, {.Items = "StopBtn,Failur,Wfm",
                                                          .AfterChange = [this](THandler&) { RefreshLimitParameters(); }});
     FailuresLimit_ = &root.AddIntEditHandler(
         "Limit:Failures", {.Initial = 10, .Config = Range(1, 10, 10000, 1, 10, Shell_.LangStr("Lowfailures"))});
@@ -424,7 +427,7 @@ void TLimitTest::RefreshLimitParameters() {
 
 void TLimitTest::ActivAfter(int slot) {
     if (Activ(slot) && List_.Display() != mdStatistic) {
-        if (auto* display = dynamic_cast<TRadioSwHandler*>(Shell_.CommandTree()->Resolve("Meas:Display")))
+        if (auto* display = FindSetting(Shell_.CommandTree(), AnalysisKeys.MeasDisplay))
             display->SetItemIndex(mdStatistic);
         Readouts_.MarkFullRedraw();
         Calc_.RequestMeasureNow();
@@ -541,7 +544,7 @@ void TLimitTest::OpenSaveDialog() {
 
 void TLimitTest::StopRun() {
     Shell_.RunOn = false;
-    if (THandler* run = Shell_.CommandTree()->Resolve("*Run")) run->NotifySwitchers();
+    if (THandler* run = FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.Run)) run->NotifySwitchers();
 }
 
 void TLimitTest::LimitTestAcquisition() {

@@ -5,7 +5,10 @@
 
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "analysis/MarkerSettingKeys.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/Decibels.h"
 #include "core/EngineeringText.h"
@@ -35,7 +38,6 @@ std::size_t I(int n) { return static_cast<std::size_t>(n - 1); }
 
 std::int32_t Rgb(TColor c) { return static_cast<std::int32_t>(c.Value & 0xFFFFFF); }
 
-std::string Path(int n, const char* name) { return "Mark:M" + std::to_string(n) + ":" + name; }
 
 bool Differs(double a, double b) { return a != b; }
 
@@ -47,11 +49,12 @@ TMarkers::TMarkers(TShell& shell) : Shell_(shell) { Cache_.fill(UndefinedValue);
 
 void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    Type_ = &root.AddRadioHandler("Mark:Type", {.Items = "Off,MX,MY,XY", .Initial = mtOff,
+    Type_ = &root.AddRadioHandler(AnalysisKeys.MarkType, {.Items = "Off,MX,MY,XY",
                                                 .AfterChange = [this](THandler&) { MarkerTypeChanged(); }});
     for (int n = 1; n <= 2; ++n) {
+        const TMarkerKeys& keys = MarkerKeys(n);
         TSignalSourceSwHandler& source = root.AddSignalSourceHandler(
-            Path(n, "Source"), {.Items = MarkerSourceItems, .Initial = ssCh1, .ExcludedMask = NonRecordSources,
+            keys.Source, {.Items = MarkerSourceItems, .ExcludedMask = NonRecordSources,
                                 .AfterChange = [this, n](THandler&) { SourceAfter(n); }});
         source.FollowSignals(tree.SignalEnablity());
         Source_[I(n)] = &source;
@@ -65,8 +68,8 @@ void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
             const TSignalObj* r = Record(n);
             return r && r->SampleInterval() != 0 ? static_cast<double>(r->TimeToColumn(time)) : time;
         };
-        X_[I(n)] = &root.AddIntEditHandler(Path(n, "XPos"),
-                                           {.Initial = n == 1 ? 1000.0 : 3000.0, .Config = x,
+        X_[I(n)] = &root.AddIntEditHandler(keys.XPos,
+                                           {.Config = x,
                                             .BeforeChange = [this, n](THandler&) { XPosBefore(n); },
                                             .AfterChange = [this, n](THandler& h) { XPosAfter(n, h); }});
         TEditConfig y{.Minimum = 1, .Default = 512, .Maximum = 1023, .CoarseStep = 16, .CoarseKind = skLinear,
@@ -79,13 +82,13 @@ void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
             const TSignalObj* r = Record(n);
             return r ? std::round(r->ValueToPixel(value)) : value;
         };
-        Y_[I(n)] = &root.AddIntEditHandler(Path(n, "YPos"),
-                                           {.Initial = n == 1 ? 300.0 : 600.0, .Config = y,
+        Y_[I(n)] = &root.AddIntEditHandler(keys.YPos,
+                                           {.Config = y,
                                             .AfterChange = [this, n](THandler& h) { YPosAfter(n, h); }});
     }
     Motion_ = &root.AddRadioHandler("Mark:Motion", {.Items = "Independ,Paired", .Initial = 0,
                                                     .AfterChange = [this](THandler&) { SyncPairedMarkers(false); }});
-    Refer_ = &root.AddOnOffHandler("Mark:Refer", {.AfterChange = [this](THandler&) { ReferAfter(); }});
+    Refer_ = &root.AddOnOffHandler(AnalysisKeys.MarkRefer, {.AfterChange = [this](THandler&) { ReferAfter(); }});
     SetRef_ = &root.AddRightCommandHandler("Mark:SetRef", [this](THandler&) { SetMarkerReference(); });
     Result_ = &root.AddGpibStringHandler("Mark:Result", 0,
                                          [this](std::string_view parameter, bool isQuery, std::uint8_t, std::string& reply) {
@@ -134,8 +137,8 @@ bool TMarkers::MarkerShown(int n) const {
     const TSignalRecords* records = Shell_.Records();
     const int source = MarkerSource(n);
     if (!records || !records->SignalsOn().IsOn(source)) return false;
-    if (source <= ssCh1B2) return ReadOnOffSetting(Shell_.CommandTree(), "Ch1:Display", true);
-    if (source <= ssCh2B2) return ReadOnOffSetting(Shell_.CommandTree(), "Ch2:Display", true);
+    if (source <= ssCh1B2) return ReadSetting(Shell_.CommandTree(), ChannelKeySet[0].Display);
+    if (source <= ssCh2B2) return ReadSetting(Shell_.CommandTree(), ChannelKeySet[1].Display);
     return true;
 }
 
@@ -216,7 +219,7 @@ TMarkerTexts TMarkers::ComputeTexts() const {
         else if (hor == "s") t.SlopeText = Text(t.Slope / 1e6, 5) + vert + " / \u00b5s";
         else t.SlopeText = Text(t.Slope, 5) + vert + " / " + hor;
     }
-    if (ReadOnOffSetting(Shell_.CommandTree(), "Mark:Refer", false)) {
+    if (ReadSetting(Shell_.CommandTree(), AnalysisKeys.MarkRefer)) {
         if (x) {
             t.RatioX = RefDX_ == 0 ? UndefinedRatio : t.dXM / RefDX_;
             const bool undefined = t.RatioX == UndefinedRatio;
@@ -552,7 +555,7 @@ std::string TMarkers::MarkerResultQuery(std::string_view argument) const {
         if (y) reply += "dYM = " + trim(t.dYText);
         if (type == mtXY) reply += "; dYM/dXM = " + trim(t.SlopeText);
     } else if (arg == "REF") {
-        if (!ReadOnOffSetting(Shell_.CommandTree(), "Mark:Refer", false)) return reply + "Reference OFF";
+        if (!ReadSetting(Shell_.CommandTree(), AnalysisKeys.MarkRefer)) return reply + "Reference OFF";
         if (x) reply += "dXM = " + trim(t.RefXPercent) + "; dXM = " + trim(t.RefXDegrees);
         if (type == mtXY) reply += "; ";
         if (y) reply += "dYM = " + trim(t.RefYPercent) + "; dYM = " + trim(t.RefYDb);

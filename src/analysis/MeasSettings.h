@@ -53,7 +53,4 @@ private:
     TShell* Shell_;
 };
 
-// "Meas:<short source name>:<name>".
-std::string MeasSourcePath(int source, const char* name);
-
 }  // namespace vt

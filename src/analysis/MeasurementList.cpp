@@ -8,6 +8,8 @@
 #include "acq/SignalSources.h"
 #include "analysis/MeasSettings.h"
 #include "analysis/MeasurementNames.h"
+#include "analysis/MeasurementSourceKeys.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
@@ -26,7 +28,6 @@ void TStatHDelete::operator()(TStatH* stat) const { delete stat; }
 namespace {
 
 constexpr const char* MeasUnitName = "_SHELL\\SRC\\Meas";
-constexpr std::array<const char*, 6> CheckListNames = {"XParam", "XFFTPar", "XDualPar", "YParam", "YFFTPar", "YDualPar"};
 
 bool GroupExists(int source, int group) {
     if (group == mgXFft || group == mgYFft) return source >= ssF1 && source < SignalRecordCount;
@@ -40,7 +41,7 @@ TMeasList::TMeasList(TShell& shell, TMeasCalc& calc) : Shell_(shell), Calc_(calc
 
 TMeasList::~TMeasList() = default;
 
-int TMeasList::Display() const { return ReadChoiceSetting(Shell_.CommandTree(), "Meas:Display", mdOff); }
+int TMeasList::Display() const { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.MeasDisplay); }
 
 int TMeasList::Capacity() const { return Display() == mdStatistic ? MeasStatisticSlotCount : MeasSlotCount; }
 
@@ -58,8 +59,7 @@ int TMeasList::SlotOf(int source, int group, int kind) const {
 
 TCheckSwHandler* TMeasList::CheckList(int source, int group) const {
     if (group < mgX || group > mgYDual || !GroupExists(source, group)) return nullptr;
-    return FindSetting<TCheckSwHandler>(Shell_.CommandTree(),
-                                        MeasSourcePath(source, CheckListNames[static_cast<std::size_t>(group)]));
+    return FindSetting(Shell_.CommandTree(), MeasSourceKeys(source).Lists[static_cast<std::size_t>(group)]);
 }
 
 // ------------------------------------------------------------------------------------ adding
@@ -74,7 +74,7 @@ void TMeasList::AddMeasParameter(int source, int group, int kind) {
     p->Kind = kind;
     p->Source = source;
     p->Value = UndefinedValue;
-    p->Source2 = source <= ssM4 ? ReadChoiceSetting(Shell_.CommandTree(), MeasSourcePath(source, "Source2"), ssCh2) : 0;
+    p->Source2 = source <= ssM4 ? ReadSetting(Shell_.CommandTree(), MeasSourceKeys(source).Source2) : 0;
     p->Serial = NextSerial_++;
     const int slot = Count_++;
     Slots_[static_cast<std::size_t>(slot)] = std::move(p);
@@ -210,8 +210,8 @@ void TMeasList::ApplyMeasStatMode(int slot) {
     TParameterOfMeas* p = Slot(slot);
     if (!p || !p->Statistics) return;
     TCommandTree* tree = Shell_.CommandTree();
-    const int mode = ReadChoiceSetting(tree, "Meas:StatMode", 0);
-    const int count = static_cast<int>(ReadRealSetting(tree, mode == 1 ? "Meas:Window" : "Meas:Weight", 8));
+    const int mode = ReadSetting(tree, AnalysisKeys.MeasStatMode);
+    const int count = static_cast<int>(ReadSetting(tree, mode == 1 ? AnalysisKeys.MeasWindow : AnalysisKeys.MeasWeight));
     p->Statistics->SetStatMode(mode, count);
 }
 

@@ -7,7 +7,10 @@
 #include "acq/SignalSources.h"
 #include "analysis/MeasSettings.h"
 #include "analysis/MeasurementList.h"
+#include "analysis/MeasurementSourceKeys.h"
 #include "analysis/MeasurementStatistics.h"
+#include "core/AnalysisSettingKeys.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/Decibels.h"
 #include "core/DotNumberText.h"
@@ -92,16 +95,16 @@ const TSignalObj* TMeasReadouts::Record(int source) const {
 bool TMeasReadouts::SourceShown(int source) const {
     const TSignalRecords* records = Shell_.Records();
     if (!records || source < 0 || source >= SignalRecordCount || !records->SignalsOn().IsOn(source)) return false;
-    if (source <= ssCh1B2) return ReadOnOffSetting(Shell_.CommandTree(), "Ch1:Display", true);
-    if (source <= ssCh2B2) return ReadOnOffSetting(Shell_.CommandTree(), "Ch2:Display", true);
+    if (source <= ssCh1B2) return ReadSetting(Shell_.CommandTree(), ChannelKeySet[0].Display);
+    if (source <= ssCh2B2) return ReadSetting(Shell_.CommandTree(), ChannelKeySet[1].Display);
     return true;
 }
 
-int TMeasReadouts::DisplaySetting() const { return ReadChoiceSetting(Shell_.CommandTree(), "Meas:Display", mdOff); }
+int TMeasReadouts::DisplaySetting() const { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.MeasDisplay); }
 
-int TMeasReadouts::DisplSrc() const { return ReadChoiceSetting(Shell_.CommandTree(), "Meas:DisplSrc", ssCh1); }
+int TMeasReadouts::DisplSrc() const { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.MeasDisplSrc); }
 
-bool TMeasReadouts::ViewOn() const { return ReadOnOffSetting(Shell_.CommandTree(), "Meas:View", true); }
+bool TMeasReadouts::ViewOn() const { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.MeasView); }
 
 std::int32_t TMeasReadouts::SourceRGB(int source) const {
     TScopeDisplayServices* display = Display();
@@ -112,9 +115,8 @@ void TMeasReadouts::Out(const std::string& text, TPixelRect rect, int slot, std:
     if (TNizText* strip = Strip()) strip->DelayedTextOut(text, rect, slot, colour);
 }
 
-void TMeasReadouts::Write(int source, const char* name, double value) {
-    WriteRealSetting(Shell_.CommandTree(), MeasSourcePath(source, name), value);
-}
+void TMeasReadouts::Write(const TIntKey& key, double value) { WriteSetting(Shell_.CommandTree(), key, value); }
+void TMeasReadouts::Write(const TRealKey& key, double value) { WriteSetting(Shell_.CommandTree(), key, value); }
 
 // ------------------------------------------------------------------------------------ the pass
 
@@ -176,7 +178,7 @@ void TMeasReadouts::DrawMeasStrip() {
 }
 
 void TMeasReadouts::DrawMeasStatHeaders(int mode) {
-    const bool eyeStatistic = ReadOnOffSetting(Shell_.CommandTree(), "Eye:Statistic", false);
+    const bool eyeStatistic = ReadSetting(Shell_.CommandTree(), AnalysisKeys.EyeStatistic);
     auto header = [this](int column, const char* key) { Out(Shell_.LangStr(key), NizCellRect(-1, column), -1, White); };
     header(2, "SpCurrent");
     if (mode == shmEye) header(3, eyeStatistic ? "Cycles_Wfms" : "TotalMeas");
@@ -425,8 +427,8 @@ void TMeasReadouts::HandleMeasPopupCommand(const std::string& command, int slot)
     auto defParam = [&] {
         if (p->Source == DisplSrc() && ViewOn()) return;
         if (TUndoBuffer* undo = Shell_.UndoBuffer()) undo->BeginStep();
-        if (auto* view = FindSetting<TOnOffHandler>(tree, "Meas:View")) view->SetOn(true);
-        if (auto* src = FindSetting<TSignalSourceSwHandler>(tree, "Meas:DisplSrc")) src->SetSource(p->Source);
+        if (auto* view = FindSetting(tree, AnalysisKeys.MeasView)) view->SetOn(true);
+        if (auto* src = FindSetting(tree, AnalysisKeys.MeasDisplSrc)) src->SetSource(p->Source);
     };
     if (command == "AllVisible") {
         defParam();
@@ -442,7 +444,7 @@ void TMeasReadouts::HandleMeasPopupCommand(const std::string& command, int slot)
         defParam();
     } else if (command == "DelDefParam") {
         if (TUndoBuffer* undo = Shell_.UndoBuffer()) undo->BeginStep();
-        if (auto* view = FindSetting<TOnOffHandler>(tree, "Meas:View")) view->SetOn(false);
+        if (auto* view = FindSetting(tree, AnalysisKeys.MeasView)) view->SetOn(false);
     } else if (command == "Remove") {
         List_.RemoveMeasSlot(slot, true);
     } else if (command == "RemoveAll") {
@@ -509,13 +511,14 @@ void TMeasReadouts::PlaceLevelMarkers(int source) {
     const MeasSourceState& st = Calc_.State(source);
     const double top = static_cast<double>(RoundHalfEven(r->ValueToPixel(st.Top)));
     const double base = static_cast<double>(RoundHalfEven(r->ValueToPixel(st.Base)));
+    const TMeasSourceKeys& keys = MeasSourceKeys(source);
     // Each bounds the other: the one that moves away from its partner goes first.
     if (top > Calc_.Settings().Source(source).Base) {
-        Write(source, "Top", top);
-        Write(source, "Base", base);
+        Write(keys.Top, top);
+        Write(keys.Base, base);
     } else {
-        Write(source, "Base", base);
-        Write(source, "Top", top);
+        Write(keys.Base, base);
+        Write(keys.Top, top);
     }
 }
 
@@ -531,14 +534,15 @@ void TMeasReadouts::ThresholdsToRows(int source) {
     const TMeasSourceSettings now = Calc_.Settings().Source(source);
     // Rising rows are written from the top down, falling ones from the bottom up, so that no row is
     // held back by the old place of its neighbour.
+    const TMeasSourceKeys& keys = MeasSourceKeys(source);
     if (up >= now.UpThresh) {
-        Write(source, "UpThresh", up);
-        Write(source, "MidThresh", mid);
-        Write(source, "LowThresh", low);
+        Write(keys.Rows[0], up);
+        Write(keys.Rows[1], mid);
+        Write(keys.Rows[2], low);
     } else {
-        Write(source, "LowThresh", low);
-        Write(source, "MidThresh", mid);
-        Write(source, "UpThresh", up);
+        Write(keys.Rows[2], low);
+        Write(keys.Rows[1], mid);
+        Write(keys.Rows[0], up);
     }
 }
 
@@ -554,14 +558,15 @@ void TMeasReadouts::LevelsToThresholdPercents(int source) {
         low = percent(st.Lower);
     }
     const TMeasSourceSettings now = Calc_.Settings().Source(source);
+    const TMeasSourceKeys& keys = MeasSourceKeys(source);
     if (up >= now.UpThPerc) {
-        Write(source, "UpThPerc", up);
-        Write(source, "MidThPerc", mid);
-        Write(source, "LowThPerc", low);
+        Write(keys.Percents[0], up);
+        Write(keys.Percents[1], mid);
+        Write(keys.Percents[2], low);
     } else {
-        Write(source, "LowThPerc", low);
-        Write(source, "MidThPerc", mid);
-        Write(source, "UpThPerc", up);
+        Write(keys.Percents[2], low);
+        Write(keys.Percents[1], mid);
+        Write(keys.Percents[0], up);
     }
 }
 
@@ -581,36 +586,36 @@ void TMeasReadouts::DragMeasPart(int part, int x, int y) {
     const TSignalObj* r = Record(s);
     if (!r) return;
     TCommandTree* tree = Shell_.CommandTree();
+    const TMeasSourceKeys& keys = MeasSourceKeys(s);
     if (part == mpTop || part == mpBase) {
         PlaceLevelMarkers(s);
-        WriteChoiceSetting(tree, MeasSourcePath(s, "Method"), MethodMarker);
+        WriteSetting(tree, keys.Method, MethodMarker);
         Calc_.RequestLevelMarkers(s);
-        Write(s, part == mpTop ? "Top" : "Base", y);
+        Write(part == mpTop ? keys.Top : keys.Base, y);
     } else if (part == mpUpper || part == mpMiddle || part == mpLower) {
         LevelsToThresholdPercents(s);
-        WriteChoiceSetting(tree, MeasSourcePath(s, "Thresh"), ThreshCustom);
+        WriteSetting(tree, keys.Thresh, ThreshCustom);
         Calc_.RequestThresholds(s);
-        static constexpr const char* rows[] = {"UpThresh", "MidThresh", "LowThresh"};
-        static constexpr const char* percents[] = {"UpThPerc", "MidThPerc", "LowThPerc"};
-        Write(s, rows[part - mpUpper], y);
+        const auto line = static_cast<std::size_t>(part - mpUpper);
+        Write(keys.Rows[line], y);
         // The percentage of the levels the source is measured with, whatever their method, so that
         // the next pass puts the line where it was dropped. With top on base there is no span: the
         // percentages keep their values.
         const MeasSourceState& st = Calc_.State(s);
         const double top = r->ValueToPixel(st.Top), base = r->ValueToPixel(st.Base);
-        if (!st.LevelsMissing && top != base) Write(s, percents[part - mpUpper], (y - base) / (top - base) * 100);
+        if (!st.LevelsMissing && top != base) Write(keys.Percents[line], (y - base) / (top - base) * 100);
     } else {
         Calc_.RequestMargins(s);
         const int k = static_cast<int>(RoundHalfEven(r->ColumnToViewIndex(x)));
         const bool marker = Calc_.Settings().Source(s).MargMode == MargModeMarker;
         if (part == mpLeft) {
             if (k >= GrabRight_) return;
-            if (marker) Write(s, "LeftMarker", x);
-            else Write(s, "LeftSlope", Calc_.NearestTablePoint(k, true));
+            if (marker) Write(keys.LeftMarker, x);
+            else Write(keys.LeftSlope, Calc_.NearestTablePoint(k, true));
         } else {
             if (GrabLeft_ >= k) return;
-            if (marker) Write(s, "RightMarker", x);
-            else Write(s, "RightSlope", Calc_.NearestTablePoint(k, false));
+            if (marker) Write(keys.RightMarker, x);
+            else Write(keys.RightSlope, Calc_.NearestTablePoint(k, false));
         }
     }
 }
@@ -620,14 +625,15 @@ void TMeasReadouts::DragFftPart(int part, int x, int y) {
     const TSignalObj* r = Record(s);
     if (!r || s < ssF1) return;
     const TMeasSourceSettings now = Calc_.Settings().Source(s);
+    const TMeasSourceKeys& keys = MeasSourceKeys(s);
     if (part == fpLeft) {
-        Write(s, "FFTLeft", std::min<double>(x, now.FFTRight - 4));
+        Write(keys.FFTLeft, std::min<double>(x, now.FFTRight - 4));
     } else if (part == fpRight) {
-        Write(s, "FFTRight", std::max<double>(x, now.FFTLeft + 4));
+        Write(keys.FFTRight, std::max<double>(x, now.FFTLeft + 4));
     } else {
         double level = r->PixelToValue(y);
         if (r->GetVertUnit() != "dB") level = Db20(level);
-        Write(s, "PeakLevel", level);
+        Write(keys.PeakLevel, level);
     }
 }
 

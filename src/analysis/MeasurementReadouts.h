@@ -9,6 +9,7 @@
 
 #include "analysis/MeasCalc.h"
 #include "core/Color.h"
+#include "core/SettingKeys.h"
 #include "display/BottomReadoutStrip.h"
 
 namespace vt {
@@ -100,7 +101,8 @@ private:
     bool ViewOn() const;
     std::int32_t SourceRGB(int source) const;
     void Out(const std::string& text, TPixelRect rect, int slot, std::int32_t colour);
-    void Write(int source, const char* name, double value);
+    void Write(const TIntKey& key, double value);
+    void Write(const TRealKey& key, double value);
     void DefineAnnotation(int slot);
 
     TShell& Shell_;

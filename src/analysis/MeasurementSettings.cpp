@@ -9,6 +9,8 @@
 #include "analysis/MeasurementList.h"
 #include "analysis/MeasurementNames.h"
 #include "analysis/MeasurementReadouts.h"
+#include "analysis/MeasurementSourceKeys.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
 #include "core/MenuKinds.h"
@@ -28,9 +30,6 @@ namespace {
 constexpr const char* SourceItems = "Ch1,Ch1B2,Ch2,Ch2B2,F1,F2,F3,F4,M1,M2,M3,M4,S1,S2,XY,DB,Hist,Const,None";
 // Only the records 0..13 can be measured.
 constexpr std::uint32_t NonRecordSources = 0x1Fu << 14;
-constexpr std::array<const char*, 6> ListNames = {"XParam", "XFFTPar", "XDualPar", "YParam", "YFFTPar", "YDualPar"};
-constexpr std::array<const char*, 3> RowNames = {"UpThresh", "MidThresh", "LowThresh"};
-constexpr std::array<const char*, 3> PercentNames = {"UpThPerc", "MidThPerc", "LowThPerc"};
 constexpr int MethodMarker = 2;
 constexpr int ThreshCustom = 2;
 constexpr int UnitPercent = 0;
@@ -66,28 +65,28 @@ TMeasurementSettings::~TMeasurementSettings() {
 
 void TMeasurementSettings::CreateMeasHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    Display_ = &root.AddRadioHandler("Meas:Display", {.Items = "Off,Param,Statistic", .Initial = mdOff,
+    Display_ = &root.AddRadioHandler(AnalysisKeys.MeasDisplay, {.Items = "Off,Param,Statistic",
                                                       .AfterChange = [this](THandler&) { DisplayAfter(); }});
     DisplSrc_ = &root.AddSignalSourceHandler(
-        "Meas:DisplSrc", {.Items = SourceItems, .Initial = ssCh1, .ExcludedMask = NonRecordSources,
+        AnalysisKeys.MeasDisplSrc, {.Items = SourceItems, .ExcludedMask = NonRecordSources,
                           .AfterChange = [this](THandler&) { DisplSrcAfter(); }});
     DisplSrc_->FollowSignals(tree.SignalEnablity());
-    View_ = &root.AddOnOffHandler("Meas:View", {.Initial = true, .AfterChange = [this](THandler&) { RemoveOverlayLayers(); }});
-    Mode_ = &root.AddRadioHandler("Meas:Mode", {.Items = "Permanent,Single", .Initial = 0, .AfterChange = [this](THandler&) {
+    View_ = &root.AddOnOffHandler(AnalysisKeys.MeasView, {.AfterChange = [this](THandler&) { RemoveOverlayLayers(); }});
+    Mode_ = &root.AddRadioHandler(AnalysisKeys.MeasMode, {.Items = "Permanent,Single", .AfterChange = [this](THandler&) {
                                                     SingleMeas_->SetDisabled(Display_->GetItemIndex() == mdOff ||
                                                                              Mode_->GetItemIndex() != ModeSingle);
                                                 }});
     SingleMeas_ = &root.AddRightCommandHandler("Meas:SingleMeas", [this](THandler&) { Calc_.RequestMeasureNow(); });
-    StatMode_ = &root.AddRadioHandler("Meas:StatMode", {.Items = "Permanent,Window,Weight", .Initial = 0,
+    StatMode_ = &root.AddRadioHandler(AnalysisKeys.MeasStatMode, {.Items = "Permanent,Window,Weight",
                                                         .AfterChange = [this](THandler&) {
                                                             StatModeRules();
                                                             List_.ApplyMeasStatModeToAll();
                                                         }});
     TEditConfig count{.Minimum = 8, .Default = 256, .Maximum = 8192, .CoarseStep = 2, .CoarseKind = skPowerOf2,
                       .FineStep = 1, .FineKind = skLinear};
-    Window_ = &root.AddIntEditHandler("Meas:Window", {.Initial = 8, .Config = count,
+    Window_ = &root.AddIntEditHandler(AnalysisKeys.MeasWindow, {.Config = count,
                                                       .AfterChange = [this](THandler&) { List_.ApplyMeasStatModeToAll(); }});
-    Weight_ = &root.AddIntEditHandler("Meas:Weight", {.Initial = 8, .Config = count,
+    Weight_ = &root.AddIntEditHandler(AnalysisKeys.MeasWeight, {.Config = count,
                                                       .AfterChange = [this](THandler&) { List_.ApplyMeasStatModeToAll(); }});
     for (int source = 0; source < SignalRecordCount; ++source) RegisterSource(tree, source);
     root.AddRightCommandHandler("Meas:ClearAll", [this](THandler&) { ClearAll(); });
@@ -103,17 +102,18 @@ struct TMeasurementSettings::TSourceRegistrar {
     TCommandTree& Tree;
     int Source;
 
-    std::string Path(const char* name) const { return MeasSourcePath(Source, name); }
-    TRadioSwHandler* Choice(const char* name, const char* items, int initial, THandlerCallback after) const {
-        return &Tree.Root().AddRadioHandler(Path(name), {.Items = items, .Initial = initial, .AfterChange = std::move(after)});
+    const TMeasSourceKeys& Keys = MeasSourceKeys(Source);
+
+    TRadioSwHandler* Choice(const TChoiceKey& key, const char* items, THandlerCallback after) const {
+        return &Tree.Root().AddRadioHandler(key, {.Items = items, .AfterChange = std::move(after)});
     }
-    TIntEditHandler* Integer(const char* name, double initial, TEditConfig config, THandlerCallback after) const {
-        return &Tree.Root().AddIntEditHandler(Path(name), {.Initial = initial, .Config = std::move(config),
-                                                           .ColorSource = Source, .AfterChange = std::move(after)});
+    TIntEditHandler* Integer(const TIntKey& key, TEditConfig config, THandlerCallback after) const {
+        return &Tree.Root().AddIntEditHandler(key, {.Config = std::move(config), .ColorSource = Source,
+                                                    .AfterChange = std::move(after)});
     }
-    TDoubleEditHandler* Real(const char* name, double initial, TEditConfig config, THandlerCallback after) const {
-        return &Tree.Root().AddDoubleEditHandler(Path(name), {.Initial = initial, .Config = std::move(config),
-                                                              .ColorSource = Source, .AfterChange = std::move(after)});
+    TDoubleEditHandler* Real(const TRealKey& key, TEditConfig config, THandlerCallback after) const {
+        return &Tree.Root().AddDoubleEditHandler(key, {.Config = std::move(config), .ColorSource = Source,
+                                                       .AfterChange = std::move(after)});
     }
 };
 
@@ -131,7 +131,7 @@ void TMeasurementSettings::RegisterSourceLevels(const TSourceRegistrar& reg) {
     TSourceHandlers& h = Sources_[static_cast<std::size_t>(source)];
     auto levels = [this, source] { Calc_.RequestLevelMarkers(source); };
 
-    h.Method = reg.Choice("Method", "Hist,MinMax,Marker", 0, [this, source](THandler&) { MethodAfter(source); });
+    h.Method = reg.Choice(reg.Keys.Method, "Hist,MinMax,Marker", [this, source](THandler&) { MethodAfter(source); });
     // The level rows are shown and typed in the source's vertical unit.
     auto volts = [this, source](TEditConfig c) {
         c.OnFormat = [this, source](TEditHandler&, double row) {
@@ -147,14 +147,14 @@ void TMeasurementSettings::RegisterSourceLevels(const TSourceRegistrar& reg) {
         };
         return c;
     };
-    h.Top = reg.Integer("Top", 768, volts(Steps(2, 512, 1023, 1, 16)), [this, source, levels](THandler&) {
+    h.Top = reg.Integer(reg.Keys.Top, volts(Steps(2, 512, 1023, 1, 16)), [this, source, levels](THandler&) {
         TSourceHandlers& s = Sources_[static_cast<std::size_t>(source)];
         s.Base->SetMaxValue(s.Top->GetValue() - 1);
         s.Top->SetMinValue(s.Base->GetValue() + 1);
         levels();
     });
     // Base bounds Top as Top bounds Base, so that Top never goes below it.
-    h.Base = reg.Integer("Base", 256, volts(Steps(1, 511, 1022, 1, 16)), [this, source, levels](THandler&) {
+    h.Base = reg.Integer(reg.Keys.Base, volts(Steps(1, 511, 1022, 1, 16)), [this, source, levels](THandler&) {
         TSourceHandlers& s = Sources_[static_cast<std::size_t>(source)];
         s.Top->SetMinValue(s.Base->GetValue() + 1);
         s.Base->SetMaxValue(s.Top->GetValue() - 1);
@@ -166,8 +166,8 @@ void TMeasurementSettings::RegisterSourceThresholds(const TSourceRegistrar& reg)
     const int source = reg.Source;
     TSourceHandlers& h = Sources_[static_cast<std::size_t>(source)];
     auto thresholds = [this, source] { Calc_.RequestThresholds(source); };
-    h.Thresh = reg.Choice("Thresh", "10-90,20-80,Custom", 0, [this, source](THandler&) { ThreshAfter(source); });
-    h.Unit = reg.Choice("Unit", "Percent,Volt,Division", UnitPercent, [this, source](THandler&) { UnitAfter(source); });
+    h.Thresh = reg.Choice(reg.Keys.Thresh, "10-90,20-80,Custom", [this, source](THandler&) { ThreshAfter(source); });
+    h.Unit = reg.Choice(reg.Keys.Unit, "Percent,Volt,Division", [this, source](THandler&) { UnitAfter(source); });
     h.Unit->SetOnBeforeChange([this, source](THandler&) {
         TSourceHandlers& s = Sources_[static_cast<std::size_t>(source)];
         s.PreviousUnit = s.Unit->GetItemIndex();
@@ -181,7 +181,7 @@ void TMeasurementSettings::RegisterSourceThresholds(const TSourceRegistrar& reg)
         c.Units = "div";
         c.OnFormat = [this, source](TEditHandler&, double row) { return RowText(source, row); };
         c.OnCorrect = [this, source](TEditHandler&, double typed) { return RowOfText(source, typed); };
-        h.Rows[k] = reg.Integer(RowNames[k], rowMid[k], c, [this, source, i, thresholds](THandler&) {
+        h.Rows[k] = reg.Integer(reg.Keys.Rows[k], c, [this, source, i, thresholds](THandler&) {
             TSourceHandlers& s = Sources_[static_cast<std::size_t>(source)];
             const int v = s.Rows[static_cast<std::size_t>(i)]->GetValue();
             if (i > 0) s.Rows[static_cast<std::size_t>(i - 1)]->SetMinValue(v + 1);
@@ -195,7 +195,7 @@ void TMeasurementSettings::RegisterSourceThresholds(const TSourceRegistrar& reg)
         TEditConfig c = Steps(-100, percentMid[k], 200, 0.1, 1);
         c.Resolution = 0.001;
         c.Units = "%";
-        h.Percents[k] = reg.Real(PercentNames[k], percentMid[k], c, [this, source, i, thresholds](THandler&) {
+        h.Percents[k] = reg.Real(reg.Keys.Percents[k], c, [this, source, i, thresholds](THandler&) {
             TSourceHandlers& s = Sources_[static_cast<std::size_t>(source)];
             const double v = s.Percents[static_cast<std::size_t>(i)]->GetValue();
             if (i > 0) s.Percents[static_cast<std::size_t>(i - 1)]->SetMinValue(v + 0.1);
@@ -209,7 +209,7 @@ void TMeasurementSettings::RegisterSourceMargins(const TSourceRegistrar& reg) {
     const int source = reg.Source;
     TSourceHandlers& h = Sources_[static_cast<std::size_t>(source)];
     auto margins = [this, source] { Calc_.RequestMargins(source); };
-    h.MargMode = reg.Choice("MargMode", "Slope,Marker", 1, [this, source](THandler&) { MargModeAfter(source); });
+    h.MargMode = reg.Choice(reg.Keys.MargMode, "Slope,Marker", [this, source](THandler&) { MargModeAfter(source); });
     // A pair of window limits: the left stays left of the right.
     auto pair = [this, source, margins](TIntEditHandler* TSourceHandlers::*left, TIntEditHandler* TSourceHandlers::*right) {
         return [this, source, margins, left, right](THandler&) {
@@ -224,10 +224,10 @@ void TMeasurementSettings::RegisterSourceMargins(const TSourceRegistrar& reg) {
         const int edge = static_cast<int>(v);
         return std::to_string(edge / 2 + 1) + Shell_.LangStr(edge % 2 == 0 ? "Rising" : "Falling");
     };
-    h.LeftSlope = reg.Integer("LeftSlope", 0, slope, pair(&TSourceHandlers::LeftSlope, &TSourceHandlers::RightSlope));
-    h.RightSlope = reg.Integer("RightSlope", 5, slope, pair(&TSourceHandlers::LeftSlope, &TSourceHandlers::RightSlope));
-    h.LeftTresh = reg.Choice("LeftTresh", "Upper,Middle,Lower", 1, [margins](THandler&) { margins(); });
-    h.RightTresh = reg.Choice("RightTresh", "Upper,Middle,Lower", 1, [margins](THandler&) { margins(); });
+    h.LeftSlope = reg.Integer(reg.Keys.LeftSlope, slope, pair(&TSourceHandlers::LeftSlope, &TSourceHandlers::RightSlope));
+    h.RightSlope = reg.Integer(reg.Keys.RightSlope, slope, pair(&TSourceHandlers::LeftSlope, &TSourceHandlers::RightSlope));
+    h.LeftTresh = reg.Choice(reg.Keys.LeftTresh, "Upper,Middle,Lower", [margins](THandler&) { margins(); });
+    h.RightTresh = reg.Choice(reg.Keys.RightTresh, "Upper,Middle,Lower", [margins](THandler&) { margins(); });
     // Window columns are shown and typed as the horizontal value of the column.
     auto columns = [this](int src, TEditConfig c) {
         c.OnFormat = [this, src](TEditHandler&, double column) {
@@ -243,24 +243,24 @@ void TMeasurementSettings::RegisterSourceMargins(const TSourceRegistrar& reg) {
         };
         return c;
     };
-    h.LeftMarker = reg.Integer("LeftMarker", 0, columns(source, Steps(0, 2000, 3999, 1, 80)),
+    h.LeftMarker = reg.Integer(reg.Keys.LeftMarker, columns(source, Steps(0, 2000, 3999, 1, 80)),
                            pair(&TSourceHandlers::LeftMarker, &TSourceHandlers::RightMarker));
-    h.RightMarker = reg.Integer("RightMarker", 4000, columns(source, Steps(1, 2001, 4000, 1, 80)),
+    h.RightMarker = reg.Integer(reg.Keys.RightMarker, columns(source, Steps(1, 2001, 4000, 1, 80)),
                             pair(&TSourceHandlers::LeftMarker, &TSourceHandlers::RightMarker));
     if (HasFft(source)) {
-        h.FFTMethod = reg.Choice("FFTMethod", "Harmonic,Peak", FftHarmonic, [this, source, margins](THandler&) {
+        h.FFTMethod = reg.Choice(reg.Keys.FFTMethod, "Harmonic,Peak", [this, source, margins](THandler&) {
             EnableSource(source);
             margins();
         });
-        h.FFTLeft = reg.Integer("FFTLeft", 0, columns(source, Steps(1, 2000, 3999, 1, 80)),
+        h.FFTLeft = reg.Integer(reg.Keys.FFTLeft, columns(source, Steps(1, 2000, 3999, 1, 80)),
                             pair(&TSourceHandlers::FFTLeft, &TSourceHandlers::FFTRight));
-        h.FFTRight = reg.Integer("FFTRight", 4000, columns(source, Steps(1, 2001, 4000, 1, 80)),
+        h.FFTRight = reg.Integer(reg.Keys.FFTRight, columns(source, Steps(1, 2001, 4000, 1, 80)),
                              pair(&TSourceHandlers::FFTLeft, &TSourceHandlers::FFTRight));
         TEditConfig peak{.Minimum = -100, .Default = -20, .Maximum = 80, .CoarseStep = 1, .CoarseKind = skDbLadder,
                          .FineStep = 0.1, .FineKind = skLinear, .Resolution = 0.01, .Units = "dB"};
-        h.PeakLevel = reg.Real("PeakLevel", -20, peak, [margins](THandler&) { margins(); });
-        h.PeakLeft = reg.Integer("PeakLeft", 1, Steps(1, 1, 40, 1, 1), pair(&TSourceHandlers::PeakLeft, &TSourceHandlers::PeakRight));
-        h.PeakRight = reg.Integer("PeakRight", 3, Steps(2, 3, 41, 1, 1), pair(&TSourceHandlers::PeakLeft, &TSourceHandlers::PeakRight));
+        h.PeakLevel = reg.Real(reg.Keys.PeakLevel, peak, [margins](THandler&) { margins(); });
+        h.PeakLeft = reg.Integer(reg.Keys.PeakLeft, Steps(1, 1, 40, 1, 1), pair(&TSourceHandlers::PeakLeft, &TSourceHandlers::PeakRight));
+        h.PeakRight = reg.Integer(reg.Keys.PeakRight, Steps(2, 3, 41, 1, 1), pair(&TSourceHandlers::PeakLeft, &TSourceHandlers::PeakRight));
     }
 }
 
@@ -270,7 +270,7 @@ void TMeasurementSettings::RegisterSourceLists(const TSourceRegistrar& reg) {
     TSpider& root = reg.Tree.Root();
     auto list = [&](int group) {
         TCheckSwHandler* l = &root.AddCheckHandler(
-            reg.Path(ListNames[static_cast<std::size_t>(group)]),
+            reg.Keys.Lists[static_cast<std::size_t>(group)],
             {.Items = std::string(MeasCheckItems(group)),
              .AfterChange = [this, source, group](THandler& handler) { CheckListAfter(source, group, handler); }});
         h.Lists[static_cast<std::size_t>(group)] = l;
@@ -282,8 +282,8 @@ void TMeasurementSettings::RegisterSourceLists(const TSourceRegistrar& reg) {
         list(mgYFft);
     }
     if (HasDual(source)) {
-        h.Source2 = &root.AddSignalSourceHandler(reg.Path("Source2"),
-                                                 {.Items = SourceItems, .Initial = ssCh2, .ExcludedMask = NonRecordSources});
+        h.Source2 = &root.AddSignalSourceHandler(reg.Keys.Source2,
+                                                 {.Items = SourceItems, .ExcludedMask = NonRecordSources});
         h.Source2->FollowSignals(reg.Tree.SignalEnablity());
         list(mgXDual);
         list(mgYDual);
@@ -298,7 +298,7 @@ void TMeasurementSettings::Listen() {
         if (source < 0 || source >= SignalRecordCount) return;
         // Annotations point at the traces: a trace that comes or goes takes them away.
         auto* display = dynamic_cast<TScopeDisplayServices*>(&Shell_.Display());
-        const bool eye = ReadChoiceSetting(Shell_.CommandTree(), "Eye:Measure", 0) != 0;
+        const bool eye = ReadSetting(Shell_.CommandTree(), AnalysisKeys.EyeMeasure, 0) != 0;
         if (display && (Display_->GetItemIndex() != mdOff || eye)) ClearAnnotations(*display);
         EnableSource(source);
     });

@@ -103,6 +103,7 @@ THandler& TSpider::Register(std::string_view path, std::unique_ptr<THandler> han
     TCommandTree& tree = *Tree_;
     tree.Linked_ = false;
     tree.Resolved_.clear();
+    ++tree.Registrations_;
     if (path.size() > MaxHeaderLength) SpiderError("ERROR!  Command " + std::string(path) + " too long");
     {
         const std::string head = UpperCase(path.substr(0, 7));
@@ -123,10 +124,18 @@ THandler& TSpider::Register(std::string_view path, std::unique_ptr<THandler> han
             continue;
         }
         if (entry.Handler && !replace) SpiderError("ERROR!  Command " + std::string(path) + " Repeated");
+        if (entry.Handler) tree.ForgetKeyed(entry.Handler.get());
         handler->AttachToTree(&tree);
         entry.Handler = std::move(handler);
         return *entry.Handler;
     }
+}
+
+THandler& TSpider::Register(const TSettingKeyId& key, std::unique_ptr<THandler> handler, bool replace) {
+    if (this != Tree_->Root_.get()) SpiderError("ERROR!  Keyed command " + key.Path + " not at the root");
+    THandler& h = Register(key.Path, std::move(handler), replace);
+    Tree_->SlotOf(key).Keyed = &h;
+    return h;
 }
 
 THandler* TSpider::FindHandler(std::string_view path) const {
@@ -168,6 +177,35 @@ TDoubleEditHandler& TSpider::AddDoubleEditHandler(std::string_view path, const T
     return h;
 }
 
+TRadioSwHandler& TSpider::AddRadioHandler(const TChoiceKey& key, TRadioOptions o) {
+    o.Initial = key.Start;
+    return Add(key, std::make_unique<TRadioSwHandler>(o), o.Replace);
+}
+
+TCheckSwHandler& TSpider::AddCheckHandler(const TMaskKey& key, TCheckOptions o) {
+    o.InitialMask = key.Start;
+    return Add(key, std::make_unique<TCheckSwHandler>(o));
+}
+
+TOnOffHandler& TSpider::AddOnOffHandler(const TOnOffKey& key, TOnOffOptions o) {
+    o.Initial = key.Start;
+    return Add(key, std::make_unique<TOnOffHandler>(o));
+}
+
+TIntEditHandler& TSpider::AddIntEditHandler(const TIntKey& key, TEditOptions o) {
+    o.Initial = key.Start;
+    TIntEditHandler& h = Add(key, std::make_unique<TIntEditHandler>(o));
+    h.BindColors();
+    return h;
+}
+
+TDoubleEditHandler& TSpider::AddDoubleEditHandler(const TRealKey& key, TEditOptions o) {
+    o.Initial = key.Start;
+    TDoubleEditHandler& h = Add(key, std::make_unique<TDoubleEditHandler>(o));
+    h.BindColors();
+    return h;
+}
+
 TMainCommandHandler& TSpider::AddMainCommandHandler(std::string_view path, const TMainCommandOptions& o) {
     return Add(path, std::make_unique<TMainCommandHandler>(o));
 }
@@ -176,16 +214,26 @@ TRightCommandHandler& TSpider::AddRightCommandHandler(std::string_view path, THa
     return Add(path, std::make_unique<TRightCommandHandler>(std::move(action)));
 }
 
+namespace {
+// An excluded source (one this setting can never use: it would be accepted and then fail or be
+// ignored) is refused, from a setup line too, which the load then skips; the name is read as given.
+TRefusal<TSignalSourceSwHandler> SourceRefusal() {
+    return {.Refuses = [](const TSignalSourceSwHandler& self,
+                          std::string_view name) { return self.IsExcluded(self.FindItem(name)); },
+            .SetupLinesToo = true,
+            .Untrimmed = true};
+}
+}  // namespace
+
 TSignalSourceSwHandler& TSpider::AddSignalSourceHandler(std::string_view path, const TSourceOptions& o) {
-    // An excluded source (one this setting can never use: it would be accepted and then fail or be
-    // ignored) is refused, from a setup line too, which the load then skips; the name is read as given.
-    TSignalSourceSwHandler& h = AddRefusing<TSignalSourceSwHandler>(
-        path,
-        {.Refuses = [](const TSignalSourceSwHandler& self,
-                       std::string_view name) { return self.IsExcluded(self.FindItem(name)); },
-         .SetupLinesToo = true,
-         .Untrimmed = true},
-        o);
+    TSignalSourceSwHandler& h = AddRefusing<TSignalSourceSwHandler>(path, SourceRefusal(), o);
+    h.FollowSignals(Tree_->SignalEnablity());
+    return h;
+}
+
+TSignalSourceSwHandler& TSpider::AddSignalSourceHandler(const TSourceKey& key, TSourceOptions o) {
+    o.Initial = key.Start;
+    TSignalSourceSwHandler& h = AddRefusing<TSignalSourceSwHandler>(key, SourceRefusal(), o);
     h.FollowSignals(Tree_->SignalEnablity());
     return h;
 }
@@ -498,6 +546,27 @@ THandler* TCommandTree::Resolve(std::string_view path) {
     THandler* handler = Root_->FindHandler(path);
     Resolved_.emplace(std::string(path), handler);
     return handler;
+}
+
+TCommandTree::TSlot& TCommandTree::SlotOf(const TSettingKeyId& key) {
+    if (key.Slot >= Slots_.size()) Slots_.resize(std::max<std::size_t>(SettingSlotCount(), key.Slot + 1));
+    return Slots_[key.Slot];
+}
+
+THandler* TCommandTree::UnkeyedHandler(const TSettingKeyId& key) {
+    TSlot& slot = SlotOf(key);
+    if (slot.Keyed) return slot.Keyed;
+    if (slot.WalkedAt != Registrations_ + 1) {
+        ++TreeWalks_;
+        slot.Walked = Root_->FindHandler(key.Path);
+        slot.WalkedAt = Registrations_ + 1;
+    }
+    return slot.Walked;
+}
+
+void TCommandTree::ForgetKeyed(const THandler* handler) {
+    for (TSlot& slot : Slots_)
+        if (slot.Keyed == handler) slot.Keyed = nullptr;
 }
 
 void TCommandTree::BeginSettingsLoad() { ++LoadDepth_; }

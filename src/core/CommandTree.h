@@ -7,12 +7,14 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "core/EditHandlers.h"
 #include "core/Handlers.h"
+#include "core/SettingKeys.h"
 #include "core/SourceHandlers.h"
 
 namespace vt {
@@ -71,6 +73,8 @@ public:
 
     // Registration at the root. replace frees a handler already at the path instead of refusing it.
     THandler& Register(std::string_view path, std::unique_ptr<THandler> handler, bool replace = false);
+    // Registration at the root under a key's header; the tree then finds the handler by the key's slot.
+    THandler& Register(const TSettingKeyId& key, std::unique_ptr<THandler> handler, bool replace = false);
     THandler* FindHandler(std::string_view path) const;
 
     // Factories: create the handler, register it at the path and return it.
@@ -97,6 +101,26 @@ public:
     TSignalSourceSwHandler& AddSignalSourceHandler(std::string_view path, const TSourceOptions& options);
     TGpibStringHandler& AddGpibStringHandler(std::string_view path, std::uint8_t tag, TGpibReplyCallback callback);
     TComplexObjectHandler& AddComplexObjectHandler(std::string_view path, TStateCallback callback);
+
+    // The same under a typed key, which gives the start value.
+    TRadioSwHandler& AddRadioHandler(const TChoiceKey& key, TRadioOptions options);
+    TCheckSwHandler& AddCheckHandler(const TMaskKey& key, TCheckOptions options);
+    TOnOffHandler& AddOnOffHandler(const TOnOffKey& key, TOnOffOptions options);
+    TIntEditHandler& AddIntEditHandler(const TIntKey& key, TEditOptions options);
+    TDoubleEditHandler& AddDoubleEditHandler(const TRealKey& key, TEditOptions options);
+    TSignalSourceSwHandler& AddSignalSourceHandler(const TSourceKey& key, TSourceOptions options);
+    template <class Base, class H, class V, class... TArgs>
+        requires std::is_base_of_v<H, Base>
+    TRefusing<Base>& AddRefusing(const TSettingKey<H, V>& key, TRefusal<Base> refusal, TArgs&&... args) {
+        return Add(key, std::make_unique<TRefusing<Base>>(std::move(refusal), std::forward<TArgs>(args)...));
+    }
+    template <class T, class H, class V>
+        requires std::is_base_of_v<H, T>
+    T& Add(const TSettingKey<H, V>& key, std::unique_ptr<T> handler, bool replace = false) {
+        T& h = *handler;
+        Register(key, std::move(handler), replace);
+        return h;
+    }
 
     // Runs a command string and returns the reply. Throws ECommandStringError on an empty command.
     // hold (remote strings only) stops it after a command that held its reply; from is the node its
@@ -220,10 +244,18 @@ public:
     // How many commands answered "ERROR" so far.
     std::uint64_t FailedCommands() const { return FailedCommands_; }
 
-    // The handler at a full header from the root (none when absent). Each header is looked up in the
-    // tree once and kept until a handler is registered or replaced: an acquisition pass reads a few
-    // hundred settings by header.
+    // The handler at a full header from the root (none when absent), for headers that come as text
+    // (commands, setups, a control's mnemonic). Each header is looked up in the tree once and kept until
+    // a handler is registered or replaced. The program's own reads go by key (SettingReaders.h).
     THandler* Resolve(std::string_view path);
+
+    // The handler registered with this key (of the key's class), else none.
+    THandler* KeyedHandler(const TSettingKeyId& key) const {
+        return key.Slot < Slots_.size() ? Slots_[key.Slot].Keyed : nullptr;
+    }
+    // The handler at a key's header when it was registered without the key (of any class, or none).
+    // Looked up in the tree once after each registration.
+    THandler* UnkeyedHandler(const TSettingKeyId& key);
     // How many headers were looked up in the tree (not answered from what was kept).
     std::uint64_t TreeWalks() const { return TreeWalks_; }
 
@@ -246,6 +278,18 @@ private:
     std::uint64_t FailedCommands_ = 0;
     std::unordered_map<std::string, THandler*, TPathHash, std::equal_to<>> Resolved_;
     std::uint64_t TreeWalks_ = 0;
+    // By key slot: the handler registered with the key, or the last walk for its header and the
+    // registration count it was made at (+1, 0: never walked).
+    struct TSlot {
+        THandler* Keyed = nullptr;
+        THandler* Walked = nullptr;
+        std::uint64_t WalkedAt = 0;
+    };
+    std::vector<TSlot> Slots_;
+    std::uint64_t Registrations_ = 0;
+    TSlot& SlotOf(const TSettingKeyId& key);
+    // A handler about to be freed by a replacement leaves every slot.
+    void ForgetKeyed(const THandler* handler);
 };
 
 std::unique_ptr<TCommandTree> CreateCommandTree();

@@ -4,6 +4,7 @@
 
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/Shell.h"
 #include "display/ColorSettings.h"
 #include "display/DisplayPanel.h"
@@ -150,7 +151,7 @@ void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
     DBStyle_ = &AddAvailableItemsRadio(tree, "Displ:DBStyle",
                                        {.Items = StyleItems, .Initial = dsInfGrayScal, .DisabledMask = DatabaseStylesDisabled});
     ResetAll_ = &root.AddRightCommandHandler("Displ:ResetAll", [this](THandler&) { ResetAll(); });
-    Format_ = &root.AddRadioHandler("Displ:Format", {.Items = "YT,2YT,4YT,XY,CombYTXY,Comb2YTXY",
+    Format_ = &root.AddRadioHandler(DisplayKeys.Format, {.Items = "YT,2YT,4YT,XY,CombYTXY,Comb2YTXY",
                                                      .AfterChange = [this](THandler&) { FormatChanged(); }});
     Wfm_ = &AddSourceChoice(tree, "SHADOW:Displ:Wfm", ssCh1, SourcesFrom(ssXY, ssDB) | SourcesFrom(ssConst, ssNone));
     for (int s = 0; s < PlacedSourceCount; ++s) {
@@ -162,8 +163,8 @@ void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
             tree, "Displ:Screen2:" + name,
             {.Items = "1,2,3,4", .Initial = (s / 2) % 2, .DisabledMask = Screen2Disabled, .AfterChange = moved});
     }
-    XAxis_ = &AddSourceChoice(tree, "Displ:XAxis", ssCh1, SourcesFrom(ssXY, ssNone));
-    YAxis_ = &AddSourceChoice(tree, "Displ:YAxis", ssCh2, SourcesFrom(ssXY, ssNone));
+    XAxis_ = &tree.Root().AddSignalSourceHandler(DisplayKeys.XAxis, {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssNone)});
+    YAxis_ = &tree.Root().AddSignalSourceHandler(DisplayKeys.YAxis, {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssNone)});
     Gratic_ = &root.AddRadioHandler("Displ:Gratic", {.Items = "Grid,Frame,Axis,Off", .AfterChange = [this](THandler& h) {
                                                          TScopeCRT* panel = Panel();
                                                          if (!panel) return;

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "display/DisplayPanel.h"
@@ -58,7 +60,7 @@ void TScopeDisplayServices::CreatePanel() {
         WriteRealSetting(Shell_.CommandTree(), header, value);
     };
     // The histogram's axis names the window set its window writes: 1 vertical, 2 horizontal.
-    Panel_->OverlayDrags().HistAxisKind = [this] { return ReadChoiceSetting(Shell_.CommandTree(), "Hist:Axis", 0); };
+    Panel_->OverlayDrags().HistAxisKind = [this] { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.HistAxis, 0); };
     Panel_->OverlayDrags().Meas = MeasDragSink;
     Panel_->OverlayDrags().Fft = FftDragSink;
     if (TSignalRecords* records = Shell_.Records()) {
@@ -155,8 +157,8 @@ void TScopeDisplayServices::RedrawSignalLayer(int source, int style) {
 void TScopeDisplayServices::RedrawXYLayer() {
     TSignalRecords* records = Shell_.Records();
     if (!records || !records->SignalsOn().IsOn(ssXY)) return;
-    const int x = ReadChoiceSetting(Shell_.CommandTree(), "Displ:XAxis", ssCh1);
-    const int y = ReadChoiceSetting(Shell_.CommandTree(), "Displ:YAxis", ssCh2);
+    const int x = ReadSetting(Shell_.CommandTree(), DisplayKeys.XAxis);
+    const int y = ReadSetting(Shell_.CommandTree(), DisplayKeys.YAxis);
     if (x < 0 || x >= SignalRecordCount || y < 0 || y >= SignalRecordCount) return;
     if (records->State(x) == srcOff || records->State(y) == srcOff) return;
     const TSignalObj& xr = records->Record(x);

@@ -11,11 +11,13 @@
 #include "acq/Timebase.h"
 #include "acq/Trigger.h"
 #include "acq/WaveformDatabase.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
 #include "core/InternalError.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "display/DisplayPanel.h"
 #include "display/DisplaySettings.h"
 #include "display/ScopeDisplayServices.h"
@@ -241,16 +243,16 @@ void TopTextShowSampleRate(TScopeDisplayServices& d, int column) {
     TCommandTree* tree = Tree(d);
     std::string text;
     if (ChannelOn(d, source)) {
-        double t = ReadChoiceSetting(tree, "TB:Mode", tbmA) == tbmB ? ReadRealSetting(tree, "TB:ScaleB", 1e-8)
-                                                                  : ReadRealSetting(tree, "TB:ScaleA", 1e-8);
+        double t = ReadSetting(tree, TimebaseKeys.Mode) == tbmB ? ReadSetting(tree, TimebaseKeys.ScaleB[0], 1e-8)
+                                                                    : ReadSetting(tree, TimebaseKeys.ScaleA[0]);
         if (GetAcqMode(shell, column) == amPeak) {
             const double p = GetPeakDetectInterval(shell, column);
             if (p > 2.2) t = t * 2 / p;
         }
         const int c = GetAcqCount(shell, column);
         const double rate = c <= 0 || t <= 0 ? 0 : 1 / (t / (c / 512.0 * 50));
-        const std::string band = source == ssCh1 ? "Ch1:Band" : "Ch2:Band";
-        text = General(GetBandwidthGHz(ReadChoiceSetting(tree, band, 0) == 0)) + " GHz  " +
+        const TChoiceKey& band = ChannelKeySet[source == ssCh1 ? 0 : 1].Band;
+        text = General(GetBandwidthGHz(ReadSetting(tree, band) == 0)) + " GHz  " +
                FloatToEngStr(3, 4, false, false, rate) + shell.LangStr("Sampl_s");
     }
     strip->ShowText(TopCellRect(column - ChannelIndex1, 1), text, Rgb(d.Colors().ColorValue(source)));
@@ -341,11 +343,11 @@ void TopTextShowTrigSource(TScopeDisplayServices& d) {
     TCommandTree* tree = Tree(d);
     const TShell& shell = d.Shell();
     std::string text;
-    switch (ReadChoiceSetting(tree, "Trig:Source", tsDirect)) {
+    switch (ReadSetting(tree, TriggerKeys.Source)) {
         case tsDirect: text = shell.LangStr("External"); break;
         case tsExtHF: text = shell.LangStr("ExternalHF"); break;
         case tsIntClock:
-            text = shell.LangStr("IntRate") + FloatToEngStr(1, 4, false, false, ReadRealSetting(tree, "Trig:IntRate", 1e-5)) +
+            text = shell.LangStr("IntRate") + FloatToEngStr(1, 4, false, false, ReadSetting(tree, TriggerKeys.IntRate)) +
                    "s";
             break;
         case tsClockRecov: text = shell.LangStr("ClockRecovery"); break;

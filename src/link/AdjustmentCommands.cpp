@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "core/AsciiText.h"
+#include "core/CalibrationSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DotNumberText.h"
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "link/CommandSenders.h"
 #include "link/DemoSimulator.h"
 #include "link/InstrumentIdentity.h"
@@ -157,7 +159,7 @@ void TCalibrAdjust::RegisterAdjustCommands() {
 
     root.AddIntEditHandler("FLASH:Calibr:AutocalResult", {.Initial = 0, .Config = Numeric(-1, 0, 10, 1, 0, 1)});
     root.AddRightCommandHandler("FLASH:Calibr:AutocalCh", run(1));
-    root.AddRadioHandler("Shadow:Calibr:ChnlsBW", {.Items = "1,2,3,4", .Initial = 0});
+    root.AddRadioHandler(CalibrationKeys.ChannelsAndBand, {.Items = "1,2,3,4"});
     root.AddGpibStringHandler("Calibr:Temperature", 0,
                               [this](std::string_view, bool isQuery, std::uint8_t, std::string& reply) {
                                   if (!isQuery) return;
@@ -299,7 +301,7 @@ void TCalibrAdjust::ValueChanged(int row) {
     if (IsTimebaseValue(v.Setting))
         if (TTutorial* sim = Shell_.Simulator()) sim->DemoInit(true);
     if (v.Setting == "FLASH:Calibr:LevelZero" && Shell_.Senders())
-        Shell_.Senders()->SendTrigLevel(ReadRealSetting(Shell_.CommandTree(), "Trig:ExtLevel", 0));
+        Shell_.Senders()->SendTrigLevel(ReadSetting(Shell_.CommandTree(), TriggerKeys.ExtLevel, 0));
 }
 
 void TCalibrAdjust::BridgeChanged(int group) {

@@ -5,10 +5,14 @@
 #include <numbers>
 #include <string>
 
+#include "core/CalibrationSettingKeys.h"
+#include "core/ChannelSettingKeys.h"
+#include "core/GeneratorSettingKeys.h"
 #include "core/InternalError.h"
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "link/InstrumentIdentity.h"
 #include "link/FastSine.h"
 #include "link/InstrumentLink.h"
@@ -25,14 +29,6 @@ constexpr double RiseSpanFactor = 0.590334471;
 // the compensation moves it by this much per percent, down as the compensation rises.
 constexpr double DemoDarkPoint = 42;
 constexpr double DarkVoltsPerPercent = 1e-3;
-
-std::string GenPath(int generator, const char* suffix) {
-    std::string path = "GSS:";
-    path += static_cast<char>('A' + generator - 1);
-    path += ':';
-    path += suffix;
-    return path;
-}
 
 struct TRinging {
     double Overshoot, A, B;
@@ -88,8 +84,8 @@ void TTutorial::DemoInit(bool useAdjustment) {
     ModelLine_ = identity && identity->Identity.IsModelFamilyB() ? 2 : 1;
     const double modelFine = ModelLine_ == 2 ? 36387 : 18333;
     if (useAdjustment) {
-        StrobePeriod_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:CoarseTB", 4.6e-9);
-        FineCount1_ = FineCount2_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:FineTB", modelFine);
+        StrobePeriod_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.CoarseTB, 4.6e-9);
+        FineCount1_ = FineCount2_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.FineTB, modelFine);
         OddPeriodOffset_ = 0;
     } else {
         StrobePeriod_ = 4.6e-9;
@@ -106,41 +102,44 @@ void TTutorial::DemoInit(bool useAdjustment) {
 void TTutorial::LoadPattern(int index, int generator) {
     TCommandTree* tree = Shell_.CommandTree();
     TPSP& p = *Patterns_[static_cast<std::size_t>(index)];
+    const TGeneratorKeys* keys = GeneratorKeysOf(generator);
+    if (!keys) return;
+    const TGeneratorKeys& g = *keys;
     static constexpr int Orders[] = {5, 7, 11, 15};
-    const int order = Orders[std::clamp(ReadChoiceSetting(tree, GenPath(generator, "PrbsLength"), 0), 0, 3)];
-    const bool maxLength = ReadChoiceSetting(tree, GenPath(generator, "PrbsLenMode"), 0) == 0;
+    const int order = Orders[std::clamp(ReadSetting(tree, g.PrbsLength, 0), 0, 3)];
+    const bool maxLength = ReadSetting(tree, g.PrbsLenMode, 0) == 0;
     const int length = (1 << order) - (maxLength ? 1 : 0);
     if (p.Order() != order || p.Length() != length) p.SetPrbsOrder(order, maxLength);
-    p.SetNrz(ReadChoiceSetting(tree, GenPath(generator, "PrbsMode"), 0) == 0);
-    const double f = ReadRealSetting(tree, GenPath(generator, "Frequency"), 1e8);
+    p.SetNrz(ReadSetting(tree, g.PrbsMode, 0) == 0);
+    const double f = ReadSetting(tree, g.Frequency, 1e8);
     // The settings are 10-90 % times; the pattern takes full edge spans.
-    p.SetRiseSpan(ReadRealSetting(tree, GenPath(generator, "RiseTime"), 1e-10) * f / RiseSpanFactor);
-    p.SetFallSpan(ReadRealSetting(tree, GenPath(generator, "FallTime"), 1e-10) * f / RiseSpanFactor);
-    p.SetPulseWidth(ReadRealSetting(tree, GenPath(generator, "PulseWidth"), 1e-9) * f);
-    p.SetPosOvershoot(ReadRealSetting(tree, GenPath(generator, "PosOvershot"), 0) / 100);
-    p.SetNegOvershoot(ReadRealSetting(tree, GenPath(generator, "NegOvershot"), 0) / 100);
-    p.SetDroop(ReadRealSetting(tree, GenPath(generator, "Droop"), 0) / 100);
-    p.SetInterSymbolInterference(ReadRealSetting(tree, GenPath(generator, "InterSymbIJ"), 0) / 100);
-    p.SetDutyCycleDistortion(ReadRealSetting(tree, GenPath(generator, "DutyCycleDist"), 0) / 100);
-    p.SetSubRateJitter(ReadRealSetting(tree, GenPath(generator, "SubRateJit"), 0) / 100);
-    p.SetSubRateDivider(static_cast<int>(ReadRealSetting(tree, GenPath(generator, "SubRateDiv"), 0)));
-    const bool locked = ReadChoiceSetting(tree, "Trig:PatternLockMode", 0) != 0;
-    p.SetLockStride(locked ? static_cast<int>(ReadRealSetting(tree, "Trig:PattLen", 127)) : 977);
+    p.SetRiseSpan(ReadSetting(tree, g.RiseTime, 1e-10) * f / RiseSpanFactor);
+    p.SetFallSpan(ReadSetting(tree, g.FallTime, 1e-10) * f / RiseSpanFactor);
+    p.SetPulseWidth(ReadSetting(tree, g.PulseWidth, 1e-9) * f);
+    p.SetPosOvershoot(ReadSetting(tree, g.PosOvershot, 0) / 100);
+    p.SetNegOvershoot(ReadSetting(tree, g.NegOvershot, 0) / 100);
+    p.SetDroop(ReadSetting(tree, g.Droop, 0) / 100);
+    p.SetInterSymbolInterference(ReadSetting(tree, g.InterSymbIJ, 0) / 100);
+    p.SetDutyCycleDistortion(ReadSetting(tree, g.DutyCycleDist, 0) / 100);
+    p.SetSubRateJitter(ReadSetting(tree, g.SubRateJit, 0) / 100);
+    p.SetSubRateDivider(static_cast<int>(ReadSetting(tree, g.SubRateDiv, 0)));
+    const bool locked = ReadSetting(tree, TriggerKeys.PatternLockMode) != 0;
+    p.SetLockStride(locked ? static_cast<int>(ReadSetting(tree, TriggerKeys.PattLen)) : 977);
 }
 
 void TTutorial::DemoSetupPatternGenerators() {
     TCommandTree* tree = Shell_.CommandTree();
     for (int index = 0; index < 2; ++index) {
-        const int generator = ReadChoiceSetting(tree, index == 0 ? "GSS:Ch1" : "GSS:Ch2", index + 1);
+        const int generator = ReadSetting(tree, index == 0 ? GeneratorKeys.RoutingCh1 : GeneratorKeys.RoutingCh2, index + 1);
         if (generator < 1 || generator > 4) continue;
-        if (ReadChoiceSetting(tree, GenPath(generator, "Waweform"), 0) == gwPrbs) LoadPattern(index, generator);
+        if (ReadSetting(tree, GeneratorKeysOf(generator)->Waveform, 0) == gwPrbs) LoadPattern(index, generator);
     }
 }
 
 void TTutorial::DemoSetRandomRange(int patternLength) {
     PatternTrigLength_ = std::max(patternLength, 0);
     RandomBase_ = static_cast<int>(Uniform_.NextInt(static_cast<std::uint32_t>(PatternTrigLength_)));
-    StartBit_ = RandomBase_ + static_cast<std::int64_t>(ReadRealSetting(Shell_.CommandTree(), "Trig:PattDelay", 0));
+    StartBit_ = RandomBase_ + static_cast<std::int64_t>(ReadSetting(Shell_.CommandTree(), TriggerKeys.PattDelay));
 }
 
 void TTutorial::DemoSetRandomSeed(bool patternTriggerOn) {
@@ -150,9 +149,9 @@ void TTutorial::DemoSetRandomSeed(bool patternTriggerOn) {
 
 double TTutorial::DemoGeneratorValue(int channel) const {
     TCommandTree* tree = Shell_.CommandTree();
-    int generator = ReadChoiceSetting(tree, channel == 3 ? "GSS:Ch2" : "GSS:Ch1", channel == 3 ? 2 : 1);
+    int generator = ReadSetting(tree, channel == 3 ? GeneratorKeys.RoutingCh2 : GeneratorKeys.RoutingCh1, channel == 3 ? 2 : 1);
     if (generator < 1 || generator > 4) generator = 1;
-    return ReadRealSetting(tree, GenPath(generator, "Frequency"), 1e8);
+    return ReadSetting(tree, GeneratorKeysOf(generator)->Frequency, 1e8);
 }
 
 bool TTutorial::ChannelAcquired(int index) const {
@@ -164,67 +163,68 @@ bool TTutorial::ChannelAcquired(int index) const {
 void TTutorial::SetupChannel(int index) {
     TCommandTree* tree = Shell_.CommandTree();
     TChannel& c = Channels_[static_cast<std::size_t>(index)];
-    c.ChannelOffsetCode = ReadRealSetting(tree, index == 0 ? "Ch1:Offset" : "Ch2:Offset", 0) * CodesPerVolt;
+    c.ChannelOffsetCode = ReadSetting(tree, ChannelKeySet[index == 0 ? 0 : 1].Offset) * CodesPerVolt;
     // The converter's output follows its dark-level compensation, as a real converter does, so that
     // the dark-level search narrows to the point where the dark output is zero.
     c.DarkCode = 0;
-    if (ReadChoiceSetting(tree, "OEConv:Dest", 0) == index + 1)
-        c.DarkCode = (DemoDarkPoint - ReadRealSetting(tree, "FLASH:OECalibr:DarkLvl", DemoDarkPoint)) *
+    if (ReadSetting(tree, CalibrationKeys.OEDestination, 0) == index + 1)
+        c.DarkCode = (DemoDarkPoint - ReadSetting(tree, CalibrationKeys.OEDarkLevel, DemoDarkPoint)) *
                      DarkVoltsPerPercent * CodesPerVolt;
-    c.Generator = ReadChoiceSetting(tree, index == 0 ? "GSS:Ch1" : "GSS:Ch2", index + 1);
+    c.Generator = ReadSetting(tree, index == 0 ? GeneratorKeys.RoutingCh1 : GeneratorKeys.RoutingCh2, index + 1);
     if (c.Generator < 1 || c.Generator > 4) {
         c.Generator = 0;
         return;
     }
-    auto num = [&](const char* suffix, double fallback) { return ReadRealSetting(tree, GenPath(c.Generator, suffix), fallback); };
-    c.AmpCode = num("Amplitude", 0.5) * CodesPerVolt;
-    c.Kind = std::clamp(ReadChoiceSetting(tree, GenPath(c.Generator, "Waweform"), 0), 0, 4);
-    c.Frequency = num("Frequency", 1e8);
+    const TGeneratorKeys& g = *GeneratorKeysOf(c.Generator);
+    const auto num = [&](const auto& key, double fallback) { return ReadSetting(tree, key, fallback); };
+    c.AmpCode = num(g.Amplitude, 0.5) * CodesPerVolt;
+    c.Kind = std::clamp(ReadSetting(tree, g.Waveform, 0), 0, 4);
+    c.Frequency = num(g.Frequency, 1e8);
     if (!(c.Frequency > 0)) c.Frequency = 1e8;
     c.Period = 1 / c.Frequency;
     if (c.Kind <= gwPrbs) {
-        const double delta = num("DeltaPhase", 0);
+        const double delta = num(g.DeltaPhase, 0);
         if (std::fabs(delta) < 1e-15) {
-            c.PhaseFraction = num("Phase", 0) / 360;
+            c.PhaseFraction = num(g.Phase, 0) / 360;
         } else {
             c.PhaseFraction += delta / 360;
             if (c.PhaseFraction > 1) c.PhaseFraction -= 1;
             if (c.PhaseFraction < -1) c.PhaseFraction += 1;
         }
-        c.Jitter = num("Jitter", 2e-12);
-        c.PeriodJitterAmp = num("PeriodJitter", 0) * c.Period / 200;
-        c.OffsetCode = num("Offset", 0) * CodesPerVolt;
-        c.NoiseCode = num("Noise", 0.002) * CodesPerVolt;
+        c.Jitter = num(g.Jitter, 2e-12);
+        c.PeriodJitterAmp = num(g.PeriodJitter, 0) * c.Period / 200;
+        c.OffsetCode = num(g.Offset, 0) * CodesPerVolt;
+        c.NoiseCode = num(g.Noise, 0.002) * CodesPerVolt;
     }
     if (c.Kind == gwPulse || c.Kind == gwPrbs) {
-        const double r = num("RiseTime", 1e-10) / RiseSpanFactor;
-        const double fall = num("FallTime", 1e-10) / RiseSpanFactor;
-        const double w = c.Kind == gwPrbs ? c.Period / 2 : num("PulseWidth", 1e-9);
+        const double r = num(g.RiseTime, 1e-10) / RiseSpanFactor;
+        const double fall = num(g.FallTime, 1e-10) / RiseSpanFactor;
+        const double w = c.Kind == gwPrbs ? c.Period / 2 : num(g.PulseWidth, 1e-9);
         auto& p = c.P;
-        p[0] = 1 + num("PosOvershot", 0) / 100;
+        p[0] = 1 + num(g.PosOvershot, 0) / 100;
         p[1] = r;
         p[2] = p[1] + r * std::sqrt(std::fabs(p[0] - 1) / p[0]);
-        p[3] = 1 - num("Droop", 0) / 100;
+        p[3] = 1 - num(g.Droop, 0) / 100;
         p[4] = w - fall / 2 + r / 2;
-        p[5] = -num("NegOvershot", 0) / 100;
+        p[5] = -num(g.NegOvershot, 0) / 100;
         p[6] = p[4] + fall;
         const double denominator = p[3] - p[5];
         p[7] = p[6] + (denominator != 0 ? fall * std::sqrt(std::fabs(p[5] / denominator)) : 0);
     }
     if (c.Kind == gwPrbs) {
-        c.FrameTrigger = ReadChoiceSetting(tree, GenPath(c.Generator, "PrbsTrigger"), 0) == 1;
+        c.FrameTrigger = ReadSetting(tree, g.PrbsTrigger, 0) == 1;
         LoadPattern(index, c.Generator);
         double rate = c.Frequency;
         while (rate > 2.5e8) rate /= 2;
         if (rate > 1.25e8) rate /= 2;
-        const double threshold = ReadOnOffSetting(tree, "Trig:PattAddDelay", false) ? 9.3e7 : 1.05e8;
+        const double threshold = ReadSetting(tree, TriggerKeys.PattAddDelay) ? 9.3e7 : 1.05e8;
         c.ExtraBitProbability = rate <= threshold ? 0 : (rate - threshold) / 9e6;
     }
     if (c.Kind == gwTdr || c.Kind == gwTdt) {
         c.AmpCode = 6720;
         c.OffsetCode = -368;
         c.NoiseCode = 16;
-        const double o = std::max(num("TDROvershot", 10), 0.01);
+        const double o = std::max(num(g.TdrOvershot, 10), 0.01);
         std::size_t i = 1;
         while (i < 8 && RingingTable[i].Overshoot >= o) ++i;
         const TRinging& lo = RingingTable[i - 1];
@@ -234,7 +234,7 @@ void TTutorial::SetupChannel(int index) {
         const double b = lo.B + (hi.B - lo.B) * k;
         c.Omega = b / 9e-11;
         c.Tau = a / c.Omega;
-        c.Skol = num("TDRSkol", 5) / 100;
+        c.Skol = num(g.TdrSkol, 5) / 100;
         TCircuit& k2 = c.Circuit;
         k2 = TCircuit{};
         double load = 50;
@@ -242,7 +242,7 @@ void TTutorial::SetupChannel(int index) {
             static constexpr double Loads[] = {0, 1e10, 0, 50, 85, 150, 10000, 0.02};
             static constexpr double Delays[] = {0, 1.5e-9, 1.5e-9, 1.5e-9, 1.5e-9, 2.5e-9, 2.5e-9, 2.5e-9};
             static constexpr double Spacings[] = {0, 0, 0, 0, 0, 1e-9, 5e-12, 5e-12};
-            const int circuit = std::clamp(ReadChoiceSetting(tree, GenPath(c.Generator, "TDRCircuit"), 1), 0, 7);
+            const int circuit = std::clamp(ReadSetting(tree, g.TdrCircuit, 1), 0, 7);
             k2.Off = circuit == 0;
             load = Loads[circuit];
             k2.Delay = Delays[circuit];
@@ -251,7 +251,7 @@ void TTutorial::SetupChannel(int index) {
             static constexpr double Loads[] = {0, 50, 50, 150, 10000, 0.02};
             static constexpr double Weights[] = {0, 1, 0.5, 1, 1, 1};
             static constexpr double Delays[] = {0, 0, 3e-9, 2e-9, 5e-12, 5e-12};
-            const int circuit = std::clamp(ReadChoiceSetting(tree, GenPath(c.Generator, "TDTCircuit"), 1), 0, 5);
+            const int circuit = std::clamp(ReadSetting(tree, g.TdtCircuit, 1), 0, 5);
             k2.Off = circuit == 0;
             load = Loads[circuit];
             k2.Weight = Weights[circuit];
@@ -279,13 +279,13 @@ void TTutorial::DemoStartAcquisition() {
     // The model is known only once an instrument started; an unknown one takes the first model line.
     const TInstrumentIdentityUnit* identity = Shell_.Identity();
     ModelLine_ = identity && identity->Identity.IsModelFamilyB() ? 2 : 1;
-    FineTB_ = ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:FineTB", ModelLine_ == 2 ? 36387 : 18333);
+    FineTB_ = ReadSetting(Shell_.CommandTree(), CalibrationKeys.FineTB, ModelLine_ == 2 ? 36387 : 18333);
     FineUnit1_ = 4e-9 / FineCount1_;
     // The delay-line model at the delay, stepping by one point.
     const double p = StrobePeriod_;
     FinePerPeriod_ = static_cast<double>(RoundHalfEven(p / FineStepSeconds));
     const std::int64_t whole = Trunc(Delay_ / p);
-    N_ = whole + static_cast<std::int64_t>(ReadRealSetting(Shell_.CommandTree(), "FLASH:Calibr:CoarseDelay", 0));
+    N_ = whole + static_cast<std::int64_t>(ReadSetting(Shell_.CommandTree(), CalibrationKeys.CoarseDelay, 0));
     F_ = static_cast<double>(RoundHalfEven((Delay_ - static_cast<double>(whole) * p) / FineStepSeconds));
     WholeStep_ = Trunc(step / p);
     FineStep_ = (step - static_cast<double>(WholeStep_) * p) / FineStepSeconds;

@@ -5,6 +5,7 @@
 #include "core/Handlers.h"
 #include "core/InternalError.h"
 #include "core/CommandTree.h"
+#include "link/ConnectionSettingKeys.h"
 #include "link/InstrumentLink.h"
 
 namespace vt {
@@ -271,7 +272,7 @@ void TInstruments::RegisterInstrCommands(TSpider& root) {
                               [this](std::string_view parameter, bool, std::uint8_t, std::string& reply) {
                                   if (!parameter.empty()) CurrentSet(parameter, reply);
                               });
-    GuiReady_ = &root.AddOnOffHandler("INSTR:GUIReady", {});
+    GuiReady_ = &root.AddOnOffHandler(ConnectionKeys.GuiReady, {});
 }
 
 }  // namespace vt

@@ -3,14 +3,18 @@
 #include <cmath>
 
 #include "core/BitRates.h"
+#include "core/CalibrationSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DotNumberText.h"
+#include "core/GeneratorSettingKeys.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "link/CommandSenders.h"
 #include "link/DemoSimulator.h"
 #include "link/InstrumentIdentity.h"
 #include "link/InstrumentLink.h"
+#include "link/UtilSettingKeys.h"
 
 namespace vt {
 
@@ -25,9 +29,9 @@ constexpr std::uint32_t OffItem = 1;  // item "Off" of the routings
 
 TCommandTree& Tree(TShell& shell) { return *shell.CommandTree(); }
 
-template <class H>
-H* Find(TShell& shell, std::string_view path) {
-    return FindSetting<H>(shell.CommandTree(), path);
+template <class H, class K>
+H* Find(TShell& shell, const K& key) {
+    return FindSettingAs<H>(shell.CommandTree(), key);
 }
 
 void Reconfigure(TShell& shell) {
@@ -42,8 +46,8 @@ void SetEnabled(THandler* h, bool enabled) {
 
 // Algorithm of the calibrator mode: the voltage's enabling, limits and display.
 void CalibratorModeChanged(TShell& shell) {
-    auto* mode = Find<TRadioSwHandler>(shell, "Util:VCalMode");
-    auto* volt = Find<TDoubleEditHandler>(shell, "Util:VCalVolt");
+    auto* mode = Find<TRadioSwHandler>(shell, UtilKeys.VCalMode);
+    auto* volt = Find<TDoubleEditHandler>(shell, UtilKeys.VCalVolt);
     if (!mode || !volt) return;
     volt->SetDisabled(mode->GetItemIndex() == vcalOff);
     if (mode->GetItemIndex() == vcalBiMeander) {
@@ -60,16 +64,16 @@ void CalibratorModeChanged(TShell& shell) {
 
 // Algorithm of the clock mode: the period's enabling and its minimum by the trigger source.
 void ClockModeChanged(TShell& shell) {
-    auto* mode = Find<TRadioSwHandler>(shell, "Util:HCalMode");
-    auto* period = Find<TDoubleEditHandler>(shell, "Util:ClcPeriod");
+    auto* mode = Find<TRadioSwHandler>(shell, UtilKeys.HCalMode);
+    auto* period = Find<TDoubleEditHandler>(shell, UtilKeys.ClcPeriod);
     if (!mode || !period) return;
     period->SetDisabled(mode->GetItemIndex() != hcalClock);
-    const bool intClock = ReadChoiceSetting(shell.CommandTree(), "Trig:Source", 0) == TrigSourceIntClock;
+    const bool intClock = ReadSetting(shell.CommandTree(), TriggerKeys.Source, 0) == TrigSourceIntClock;
     if (!intClock) {
         period->SetMinValue(8e-8);
     } else if (mode->GetItemIndex() == hcalClock) {
         period->SetMinValue(1e-5);
-        period->SetValue(ReadRealSetting(shell.CommandTree(), "Trig:IntRate", 1e-5));
+        period->SetValue(ReadSetting(shell.CommandTree(), TriggerKeys.IntRate, 1e-5));
     }
 }
 
@@ -77,45 +81,55 @@ void ClockPeriodChanged(TShell& shell, TDoubleEditHandler& h) {
     if (h.StepDirection() != 0 && !h.RunActive()) h.SetValue(ClcPeriodLadder(h.GetValue(), h.StepDirection() == 1));
     const TWhoChanged who = h.GetWhoChangedRaw();
     if (who != wcvSwitcher && who != wcvRemote && who != wcvCommandList) return;
-    if (ReadChoiceSetting(shell.CommandTree(), "Trig:Source", 0) == TrigSourceIntClock) {
-        if (auto* rate = Find<TEditHandler>(shell, "Trig:IntRate")) rate->SetValue(h.GetValue());
+    if (ReadSetting(shell.CommandTree(), TriggerKeys.Source, 0) == TrigSourceIntClock) {
+        if (auto* rate = Find<TEditHandler>(shell, TriggerKeys.IntRate)) rate->SetValue(h.GetValue());
     } else if (TInstrumentSenders* senders = shell.Senders()) {
         senders->SendTrigIntRate(h.GetValue());
     }
 }
 
 void ScheduleChanged(TShell& shell) {
-    const std::uint32_t mask = GetMask(Find<TCheckSwHandler>(shell, "Util:CalibrWhen"));
-    SetEnabled(Find<THandler>(shell, "Util:CalPeriod"), (mask & calPeriod) != 0);
-    SetEnabled(Find<THandler>(shell, "Util:TempChange"), (mask & calTemperat) != 0);
+    const std::uint32_t mask = GetMask(Find<TCheckSwHandler>(shell, CalibrationKeys.CalibrWhen));
+    SetEnabled(Find<THandler>(shell, CalibrationKeys.CalPeriod), (mask & calPeriod) != 0);
+    SetEnabled(Find<THandler>(shell, CalibrationKeys.TempChange), (mask & calTemperat) != 0);
 }
 
 void RoutingChanged(TShell& shell, TRadioSwHandler& routing) {
     const int generator = routing.GetItemIndex();
     if (generator >= 1 && generator <= 4)
-        if (auto* select = Find<TRadioSwHandler>(shell, "SHADOW:GssSelect")) select->SetItemIndex(generator - 1);
+        if (auto* select = Find<TRadioSwHandler>(shell, GeneratorKeys.Select)) select->SetItemIndex(generator - 1);
     Reconfigure(shell);
 }
 
 void StandardRateChanged(TShell& shell, int g) {
-    auto* stdFreq = Find<TRadioSwHandler>(shell, GssPath(g, "StdFreq"));
+    const TGeneratorKeys* keys = GeneratorKeysOf(g);
+    if (!keys) return;
+    auto* stdFreq = Find<TRadioSwHandler>(shell, keys->StdFreq);
     if (!stdFreq || stdFreq->IsDisabled() || stdFreq->GetItemIndex() == 0) return;
     const TBitRateValue& rates = StandardBitRates();
     const int i = stdFreq->GetItemIndex() - 1;
     if (i < rates.Count())
-        if (auto* f = Find<TEditHandler>(shell, GssPath(g, "Frequency"))) f->SetValue(rates.GetRate(i));
+        if (auto* f = Find<TEditHandler>(shell, keys->Frequency)) f->SetValue(rates.GetRate(i));
+}
+
+// A generator's waveform; none (0) for another number.
+int GeneratorWaveform(TShell& shell, int g) {
+    const TGeneratorKeys* keys = GeneratorKeysOf(g);
+    return keys ? ReadSetting(shell.CommandTree(), keys->Waveform, 0) : 0;
 }
 
 void WaveformChanged(TShell& shell, int g) {
-    const int w = ReadChoiceSetting(shell.CommandTree(), GssPath(g, "Waweform"), 0);
+    const int w = GeneratorWaveform(shell, g);
     const bool pulse = w == gwPulse, prbs = w == gwPrbs, tdrTdt = w == gwTdr || w == gwTdt;
-    SetEnabled(Find<THandler>(shell, GssPath(g, "PulseWidth")), pulse);
-    for (const char* s : {"RiseTime", "FallTime", "PosOvershot", "NegOvershot", "Droop"})
-        SetEnabled(Find<THandler>(shell, GssPath(g, s)), pulse || prbs);
-    for (const char* s : {"StdFreq", "PrbsMode", "PrbsTrigger", "PrbsLength"})
-        SetEnabled(Find<THandler>(shell, GssPath(g, s)), prbs);
-    SetEnabled(Find<THandler>(shell, GssPath(g, "Amplitude")), !tdrTdt);
-    SetEnabled(Find<THandler>(shell, GssPath(g, "Frequency")), !tdrTdt);
+    if (const TGeneratorKeys* k = GeneratorKeysOf(g)) {
+        SetEnabled(Find<THandler>(shell, k->PulseWidth), pulse);
+        for (const TRealKey* s : {&k->RiseTime, &k->FallTime, &k->PosOvershot, &k->NegOvershot, &k->Droop})
+            SetEnabled(Find<THandler>(shell, *s), pulse || prbs);
+        for (const TChoiceKey* s : {&k->StdFreq, &k->PrbsMode, &k->PrbsTrigger, &k->PrbsLength})
+            SetEnabled(Find<THandler>(shell, *s), prbs);
+        SetEnabled(Find<THandler>(shell, k->Amplitude), !tdrTdt);
+        SetEnabled(Find<THandler>(shell, k->Frequency), !tdrTdt);
+    }
     Reconfigure(shell);
 }
 
@@ -149,7 +163,7 @@ void RegisterGenerator(TShell& shell, int g) {
     real("Frequency", 1e8, Numeric(50, 1e9, 5e10, sk125, 0, skProportional, 0.005, 1, "Hz"), [&shell, g](THandler& h) {
         Reconfigure(shell);
         if (h.GetWhoChangedRaw() != wcvProgram)
-            if (auto* stdFreq = Find<TRadioSwHandler>(shell, GssPath(g, "StdFreq"))) stdFreq->SetItemIndex(0);
+            if (auto* stdFreq = Find<TRadioSwHandler>(shell, GeneratorKeysOf(g)->StdFreq)) stdFreq->SetItemIndex(0);
     });
     integer("TDROvershot", 10, Numeric(0, 10, 50, skGrid, 5, skGrid, 1, 1, "%"));
     integer("TDRSkol", 5, Numeric(-20, 0, 20, skGrid, 5, skGrid, 1, 1, "%"));
@@ -216,30 +230,30 @@ double ClcPeriodLadder(double v, bool up) {
 void CreateUtilHandlers(TShell& shell) {
     TSpider& root = Tree(shell).Root();
     const bool connected = Connected(shell);
-    root.AddRadioHandler("Shadow:Lang", {.Items = "1", .Initial = 0,
+    root.AddRadioHandler(UtilKeys.Lang, {.Items = "1",
                                          .AfterChange = [&shell](THandler&) { shell.LanguageSwitchRequest = true; }});
-    root.AddRadioHandler("Util:VCalMode", {.Items = "Off,DC,UniMeander,BiMeander", .Initial = 0,
+    root.AddRadioHandler(UtilKeys.VCalMode, {.Items = "Off,DC,UniMeander,BiMeander",
                                            .AfterChange = [&shell](THandler&) { CalibratorModeChanged(shell); }});
-    root.AddDoubleEditHandler("Util:VCalVolt", {.Initial = 0, .Config = Numeric(-1, 0, 1, skLinear, 0.025, skGrid, 0.001, 0.0001, "V")});
-    root.AddRadioHandler("Util:HCalMode", {.Items = "Off,Clock,IntChan,IntChShift", .Initial = 0,
+    root.AddDoubleEditHandler(UtilKeys.VCalVolt, {.Config = Numeric(-1, 0, 1, skLinear, 0.025, skGrid, 0.001, 0.0001, "V")});
+    root.AddRadioHandler(UtilKeys.HCalMode, {.Items = "Off,Clock,IntChan,IntChShift",
                                            .AfterChange = [&shell](THandler&) { ClockModeChanged(shell); }});
-    root.AddDoubleEditHandler("Util:ClcPeriod",
-                              {.Initial = 8e-8, .Config = Numeric(8e-8, 1e-5, 0.002, skGrid, 4e-8, skGrid, 4e-8, 4e-8, "s"),
+    root.AddDoubleEditHandler(UtilKeys.ClcPeriod,
+                              {.Config = Numeric(8e-8, 1e-5, 0.002, skGrid, 4e-8, skGrid, 4e-8, 4e-8, "s"),
                                .AfterChange = [&shell](THandler& h) {
                                    ClockPeriodChanged(shell, static_cast<TDoubleEditHandler&>(h));
                                }});
     root.AddCheckHandler("Util:CalibrWhen", {.Items = "PowerOn,Period,Temperat",
                                              .InitialMask = connected ? (calPowerOn | calTemperat) : 0u,
                                              .AfterChange = [&shell](THandler&) { ScheduleChanged(shell); }});
-    root.AddDoubleEditHandler("Util:CalPeriod", {.Initial = 1, .Config = Numeric(0.25, 4, 16, skPowerOf2, 0, skNone, 0, 0.01, "h")});
-    root.AddDoubleEditHandler("Util:TempChange",
-                              {.Initial = 3, .Config = Numeric(0.5, 3, 10, skGrid, 1, skGrid, 0.5, 0.01, "\xC2\xB0" "C")});
+    root.AddDoubleEditHandler(CalibrationKeys.CalPeriod, {.Config = Numeric(0.25, 4, 16, skPowerOf2, 0, skNone, 0, 0.01, "h")});
+    root.AddDoubleEditHandler(CalibrationKeys.TempChange,
+                              {.Config = Numeric(0.5, 3, 10, skGrid, 1, skGrid, 0.5, 0.01, "\xC2\xB0" "C")});
     for (int ch = 0; ch < 2; ++ch)
         root.AddRadioHandler(ch == 0 ? "GSS:Ch1" : "GSS:Ch2",
                              {.Items = "Off,A,B,C,D", .Initial = connected ? 0 : ch + 1,
                               .DisabledMask = connected ? 0u : OffItem,
                               .AfterChange = [&shell](THandler& h) { RoutingChanged(shell, static_cast<TRadioSwHandler&>(h)); }});
-    root.AddRadioHandler("SHADOW:GssSelect", {.Items = "A,B,C,D", .Initial = 0});
+    root.AddRadioHandler(GeneratorKeys.Select, {.Items = "A,B,C,D"});
     for (int g = 1; g <= 4; ++g) RegisterGenerator(shell, g);
 }
 
@@ -250,7 +264,7 @@ void RefreshUtilHandlers(TShell& shell, bool ch1Shown) {
     const TInstrumentIdentityUnit* identity = shell.Identity();
     const bool generators = identity && identity->Identity.HasOptGenerators();
     for (int g = 1; g <= 4; ++g) {
-        if (auto* w = Find<TRadioSwHandler>(shell, GssPath(g, "Waweform"))) {
+        if (auto* w = Find<TRadioSwHandler>(shell, GeneratorKeysOf(g)->Waveform)) {
             const std::uint32_t tdr = 1u << gwTdr;
             w->SetDisabledMask(generators ? (w->GetDisabledMask() & ~tdr) : (w->GetDisabledMask() | tdr));
         }
@@ -258,30 +272,30 @@ void RefreshUtilHandlers(TShell& shell, bool ch1Shown) {
         StandardRateChanged(shell, g);
     }
     if (ch1Shown)
-        if (auto* select = Find<TRadioSwHandler>(shell, "SHADOW:GssSelect")) select->SetItemIndex(0);
+        if (auto* select = Find<TRadioSwHandler>(shell, GeneratorKeys.Select)) select->SetItemIndex(0);
 }
 
 void ApplyGssDefaultsForLink(TShell& shell) {
     const bool connected = Connected(shell);
     for (int ch = 0; ch < 2; ++ch) {
-        auto* routing = Find<TRadioSwHandler>(shell, ch == 0 ? "GSS:Ch1" : "GSS:Ch2");
+        auto* routing = Find<TRadioSwHandler>(shell, ch == 0 ? GeneratorKeys.RoutingCh1 : GeneratorKeys.RoutingCh2);
         if (!routing) continue;
         routing->SetDisabledMask(connected ? (routing->GetDisabledMask() & ~OffItem) : (routing->GetDisabledMask() | OffItem));
         routing->SetItemIndex(connected ? 0 : ch + 1);
     }
     if (!connected)
-        if (auto* when = Find<TCheckSwHandler>(shell, "Util:CalibrWhen")) when->SetMask(0);
+        if (auto* when = Find<TCheckSwHandler>(shell, CalibrationKeys.CalibrWhen)) when->SetMask(0);
 }
 
 int GetSelectedGssWaveform(TShell& shell) {
-    const int g = ReadChoiceSetting(shell.CommandTree(), "SHADOW:GssSelect", 0) + 1;
-    return ReadChoiceSetting(shell.CommandTree(), GssPath(g, "Waweform"), 0);
+    const int g = ReadSetting(shell.CommandTree(), GeneratorKeys.Select, 0) + 1;
+    return GeneratorWaveform(shell, g);
 }
 
 void RestrictGssWaveformsForTdr(TShell& shell, int kind) {
     const std::uint32_t tdr = 1u << gwTdr, tdt = 1u << gwTdt;
     for (int g = 1; g <= 4; ++g) {
-        auto* w = Find<TRadioSwHandler>(shell, GssPath(g, "Waweform"));
+        auto* w = Find<TRadioSwHandler>(shell, GeneratorKeysOf(g)->Waveform);
         if (!w) continue;
         std::uint32_t mask = w->GetDisabledMask() & ~(tdr | tdt);
         if (kind == 1) {
@@ -296,14 +310,14 @@ void RestrictGssWaveformsForTdr(TShell& shell, int kind) {
 }
 
 namespace {
-void SetCircuit(TShell& shell, int channel, int value, const char* suffix) {
-    const int g = ReadChoiceSetting(shell.CommandTree(), channel == 3 ? "GSS:Ch2" : "GSS:Ch1", 0);
+void SetCircuit(TShell& shell, int channel, int value, TChoiceKey TGeneratorKeys::*circuit) {
+    const int g = ReadSetting(shell.CommandTree(), channel == 3 ? GeneratorKeys.RoutingCh2 : GeneratorKeys.RoutingCh1, 0);
     if (g < 1 || g > 4) return;
-    if (auto* h = Find<TRadioSwHandler>(shell, GssPath(g, suffix))) h->SetItemIndex(value);
+    if (auto* h = Find<TRadioSwHandler>(shell, GeneratorKeysOf(g)->*circuit)) h->SetItemIndex(value);
 }
 }  // namespace
 
-void SetChannelGeneratorFlag(TShell& shell, int channel, int value) { SetCircuit(shell, channel, value, "TDRCircuit"); }
-void SetChannelGeneratorFlag2(TShell& shell, int channel, int value) { SetCircuit(shell, channel, value, "TDTCircuit"); }
+void SetChannelGeneratorFlag(TShell& shell, int channel, int value) { SetCircuit(shell, channel, value, &TGeneratorKeys::TdrCircuit); }
+void SetChannelGeneratorFlag2(TShell& shell, int channel, int value) { SetCircuit(shell, channel, value, &TGeneratorKeys::TdtCircuit); }
 
 }  // namespace vt

@@ -9,6 +9,8 @@
 #include "acq/OEConv.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
+#include "core/CalibrationSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
 #include "core/MenuKinds.h"
@@ -20,6 +22,7 @@
 #include "display/ScopeDisplayServices.h"
 #include "link/CommandSenders.h"
 #include "link/InstrumentIdentity.h"
+#include "serial/SerialSettingKeys.h"
 
 namespace vt {
 
@@ -95,7 +98,7 @@ void TEyeMeasurement::RegisterEyeCommands() {
     TCommandTree* tree = Shell_.CommandTree();
     if (!tree) return;
     TSpider& root = tree->Root();
-    Measure_ = &root.AddRadioHandler("Eye:Measure", {.Items = "Off,NRZ,RZ", .AfterChange = [this](THandler&) {
+    Measure_ = &root.AddRadioHandler(AnalysisKeys.EyeMeasure, {.Items = "Off,NRZ,RZ", .AfterChange = [this](THandler&) {
                                                          OnEyeMeasureChange();
                                                      }});
     Source_ = &root.AddSignalSourceHandler("Eye:Source", {.Items = SourceItems,
@@ -103,17 +106,17 @@ void TEyeMeasurement::RegisterEyeCommands() {
                                                           .ExcludedMask = 0x1Fu << 14,
                                                           .AfterChange = [this](THandler&) { OnEyeSourceChange(); }});
     WfmsInCycle_ = &root.AddIntEditHandler("Eye:WfmsInCycle", {.Initial = 64, .Config = PowerOfTwoConfig(64, 256, 1024, "Wfms")});
-    DisplWind_ = &root.AddOnOffHandler("Eye:DispaylWind", {.Initial = true, .AfterChange = [this](THandler&) {
+    DisplWind_ = &root.AddOnOffHandler(SerialKeys.EyeDisplayWindow, {.AfterChange = [this](THandler&) {
                                                                if (DisplayWindowOn()) SendDrawParams(Engine_->DrawParams());
                                                                else RemoveMarkerLayers(false);
                                                            }});
-    Statistic_ = &root.AddOnOffHandler("Eye:Statistic", {.AfterChange = [this](THandler&) {
+    Statistic_ = &root.AddOnOffHandler(AnalysisKeys.EyeStatistic, {.AfterChange = [this](THandler&) {
                                                              EnableStatControls();
                                                              Readouts_->ClearEyeRows();
                                                              ResetEyeStatistics();
                                                              ApplyEyeStatMode();
                                                          }});
-    Mode_ = &root.AddRadioHandler("Eye:Mode", {.Items = "Permanent,Window,Weight", .AfterChange = [this](THandler&) {
+    Mode_ = &root.AddRadioHandler(SerialKeys.EyeMode, {.Items = "Permanent,Window,Weight", .AfterChange = [this](THandler&) {
                                                    EnableStatControls();
                                                    ResetEyeStatistics();
                                                    ApplyEyeStatMode();
@@ -371,7 +374,7 @@ bool TEyeMeasurement::SourceOn(int source) const {
 TEyeParamInputs TEyeMeasurement::Inputs(const TSignalObj* record) const {
     TEyeParamInputs in;
     in.Record = record;
-    in.ExtRatioCorrectionDb = ReadRealSetting(Shell_.CommandTree(), "FLASH:OECalibr:ERCorrFact", 0);
+    in.ExtRatioCorrectionDb = ReadSetting(Shell_.CommandTree(), CalibrationKeys.OEExtinctionCorrection, 0);
     in.StoredZeroPower = Power.StoredZeroPower ? Power.StoredZeroPower() : 0;
     in.DemoValue = Power.DemoValue ? Power.DemoValue() : 0;
     in.ConversionGain = Power.ConversionGain ? Power.ConversionGain() : 1;

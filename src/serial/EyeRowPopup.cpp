@@ -6,6 +6,7 @@
 #include "core/Shell.h"
 #include "core/UndoBuffer.h"
 #include "serial/EyeStripRows.h"
+#include "serial/SerialSettingKeys.h"
 
 namespace vt {
 
@@ -52,7 +53,7 @@ TStripMenu TEyeStripRows::BuildEyePopupMenu(int slot) {
 
 // The eye window's switch as one undo step; nothing is recorded when it is already so.
 void TEyeStripRows::SetDisplayWindow(bool on) {
-    auto* window = FindSetting<TOnOffHandler>(Shell_.CommandTree(), "Eye:DispaylWind");
+    auto* window = FindSetting(Shell_.CommandTree(), SerialKeys.EyeDisplayWindow);
     if (!window || window->GetOn() == on) return;
     if (TUndoBuffer* undo = Shell_.UndoBuffer()) undo->BeginStep();
     window->SetOn(on);

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/Trigger.h"
+#include "core/AnalysisSettingKeys.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
@@ -13,10 +16,12 @@
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "display/BottomReadoutStrip.h"
 #include "display/DisplayPanel.h"
 #include "display/ScopeDisplayServices.h"
 #include "link/InstrumentLink.h"
+#include "serial/SerialSettingKeys.h"
 
 namespace vt {
 
@@ -44,9 +49,9 @@ TJitterAnalysis::~TJitterAnalysis() {
 
 void TJitterAnalysis::CreateJitterHandlers() {
     TCommandTree* tree = Shell_.CommandTree();
-    if (!tree || tree->Resolve("Jitter:JitterOn")) return;
+    if (!tree || FindSettingAs<THandler>(tree, AnalysisKeys.JitterOn)) return;
     TSpider& root = tree->Root();
-    JitterOn_ = &root.AddOnOffHandler("Jitter:JitterOn", {.AfterChange = [this](THandler& h) {
+    JitterOn_ = &root.AddOnOffHandler(AnalysisKeys.JitterOn, {.AfterChange = [this](THandler& h) {
                                                               OnJitterOnChange(static_cast<TOnOffHandler&>(h));
                                                           }});
     root.AddRadioHandler("Jitter:Source", {.Items = "Ch1,Ch2"});
@@ -62,7 +67,7 @@ void TJitterAnalysis::CreateJitterHandlers() {
                                                       }});
     root.AddRadioHandler("Jitter:Format", {.Items = "None,Single,Dual,Quard"});
     root.AddRadioHandler("Jitter:Unit", {.Items = "Second,Interval"});
-    JPlots_ = &root.AddCheckHandler("Jitter:JPlots", {.Items = PlotItems, .DisabledMask = 64, .AfterChange = [this](THandler& h) {
+    JPlots_ = &root.AddCheckHandler(SerialKeys.JitterPlots, {.Items = PlotItems, .DisabledMask = 64, .AfterChange = [this](THandler& h) {
                                                           auto& list = static_cast<TCheckSwHandler&>(h);
                                                           const int item = list.LastChangedItem();
                                                           if (item < 0 || item >= JitterPlotCount || !Windows_->CanOpen()) return;
@@ -71,14 +76,14 @@ void TJitterAnalysis::CreateJitterHandlers() {
                                                           else
                                                               Windows_->Free(item);
                                                       }});
-    auto& percAmpl = root.AddDoubleEditHandler("Jitter:PercAmpl", {.Initial = 50, .Config = Numeric(30, 50, 70, 1, 0.1, 0.05, "%")});
-    auto& custLevel = root.AddDoubleEditHandler("Jitter:CustLevel", {.Initial = 0, .Config = Numeric(-1, 0, 1, 0.01, 0.001, 0.0005, "")});
+    auto& percAmpl = root.AddDoubleEditHandler(SerialKeys.JitterPercAmpl, {.Config = Numeric(30, 50, 70, 1, 0.1, 0.05, "%")});
+    auto& custLevel = root.AddDoubleEditHandler(SerialKeys.JitterCustLevel, {.Config = Numeric(-1, 0, 1, 0.01, 0.001, 0.0005, "")});
     const auto levelChoice = [&percAmpl, &custLevel](THandler& h) {
         const int kind = static_cast<TRadioSwHandler&>(h).GetItemIndex();
         percAmpl.SetDisabled(kind != 0);
         custLevel.SetDisabled(kind != 1);
     };
-    auto& smplLvl = root.AddRadioHandler("Jitter:SmplLvl", {.Items = "AmplPerc, Level, Average", .AfterChange = levelChoice});
+    auto& smplLvl = root.AddRadioHandler(SerialKeys.JitterSmplLvl, {.Items = "AmplPerc, Level, Average", .AfterChange = levelChoice});
     levelChoice(smplLvl);
 }
 
@@ -86,8 +91,8 @@ void TJitterAnalysis::CreateJitterHandlers() {
 
 bool TJitterAnalysis::DelayCountsBits() const {
     TCommandTree* tree = Shell_.CommandTree();
-    const int length = static_cast<int>(ReadRealSetting(tree, "Trig:PattLen", 0));
-    const int dividers = static_cast<int>(ReadRealSetting(tree, "Trig:ExtDivider", 1) * ReadRealSetting(tree, "Trig:IntDivider", 1));
+    const int length = static_cast<int>(ReadSetting(tree, TriggerKeys.PattLen, 0));
+    const int dividers = static_cast<int>(ReadSetting(tree, TriggerKeys.ExtDivider, 1) * ReadSetting(tree, TriggerKeys.IntDivider, 1));
     return IsPrbsPatternLength(length) || dividers <= 1;
 }
 
@@ -116,7 +121,7 @@ void TJitterAnalysis::OnJitterOnChange(TOnOffHandler& h) {
         if (!Analyser_) backOff();
         return;
     }
-    if (ReadChoiceSetting(Shell_.CommandTree(), "Trig:PatternLockMode", 0) == 0 || !DelayCountsBits()) {
+    if (ReadSetting(Shell_.CommandTree(), TriggerKeys.PatternLockMode, 0) == 0 || !DelayCountsBits()) {
         backOff();
         ShowMessage(Shell_.LangStr("ToMkJitterMeas"));
         return;
@@ -134,10 +139,10 @@ void TJitterAnalysis::Start() {
     Shell_.Serial().ClearCurrentMask();
     SetChoice("Eye:Measure", "Off");
     const int searched = SearchedChannel ? SearchedChannel() : -1;
-    const int channel = searched >= 0 ? searched : (ReadOnOffSetting(tree, "Ch1:Display", true) ? 0 : 1);
+    const int channel = searched >= 0 ? searched : (ReadSetting(tree, ChannelKeySet[0].Display, true) ? 0 : 1);
     Source_ = channel == 0 ? ssCh1 : ssCh2;
-    const int length = static_cast<int>(ReadRealSetting(tree, "Trig:PattLen", 127));
-    const double rate = ReadRealSetting(tree, "Trig:DataRate", 1e9);
+    const int length = static_cast<int>(ReadSetting(tree, TriggerKeys.PattLen, 127));
+    const double rate = ReadSetting(tree, TriggerKeys.DataRate, 1e9);
     SavedFlagTimer_ = Shell_.FlagRegisterReadingEnabled;
     Shell_.FlagRegisterReadingEnabled = false;
     Shell_.ExecuteCommandString("*Run");
@@ -156,7 +161,7 @@ void TJitterAnalysis::ApplyStartSettings() {
     SetReal("Acq:Ch" + own + ":NAvg", 4);
     for (const char* path : {"Spectr1:Display", "Spectr2:Display", "F1:Display", "F2:Display", "F3:Display", "F4:Display"})
         SetOn(path, false);
-    if (auto* memo = FindSetting<TCheckSwHandler>(Shell_.CommandTree(), "Save:Memo:On")) memo->SetMask(0);
+    if (auto* memo = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn)) memo->SetMask(0);
     SetChoice("Displ:TraceMode", "PerTrace");
     SetChoice(("Displ:Ch" + own + ":Style").c_str(), "Vectors");
     SetChoice("Displ:Gratic", "Grid");
@@ -207,7 +212,7 @@ std::int64_t TJitterAnalysis::HistogramSamples() const {
 const TSignalObj& TJitterAnalysis::Record() const { return Shell_.Records()->Record(Source_); }
 
 int TJitterAnalysis::PatternDelay() const {
-    return static_cast<int>(ReadRealSetting(Shell_.CommandTree(), "Trig:PattDelay", 0));
+    return static_cast<int>(ReadSetting(Shell_.CommandTree(), TriggerKeys.PattDelay, 0));
 }
 
 void TJitterAnalysis::SetPatternDelay(int bits) { SetReal("Trig:PattDelay", bits); }
@@ -228,9 +233,9 @@ void TJitterAnalysis::ApplyPatternSettings(double high, double low, double delay
     SetReal("TB:Delay", delayDivisions);
 }
 
-int TJitterAnalysis::SamplingLevelKind() const { return ReadChoiceSetting(Shell_.CommandTree(), "Jitter:SmplLvl", 0); }
-double TJitterAnalysis::PercAmpl() const { return ReadRealSetting(Shell_.CommandTree(), "Jitter:PercAmpl", 50); }
-double TJitterAnalysis::CustLevel() const { return ReadRealSetting(Shell_.CommandTree(), "Jitter:CustLevel", 0); }
+int TJitterAnalysis::SamplingLevelKind() const { return ReadSetting(Shell_.CommandTree(), SerialKeys.JitterSmplLvl); }
+double TJitterAnalysis::PercAmpl() const { return ReadSetting(Shell_.CommandTree(), SerialKeys.JitterPercAmpl); }
+double TJitterAnalysis::CustLevel() const { return ReadSetting(Shell_.CommandTree(), SerialKeys.JitterCustLevel); }
 
 void TJitterAnalysis::ShowMessage(const std::string& text) {
     // The message may run an event loop: no step of the analyser meanwhile.

@@ -7,11 +7,14 @@
 #include <filesystem>
 #include <optional>
 
+#include "acq/MainCommandKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/WaveformSaves.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
 #include "core/Handlers.h"
@@ -22,12 +25,14 @@
 #include "core/FileNamePlacement.h"
 #include "core/Shell.h"
 #include "core/StepSeries.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 #include "display/DisplayPanel.h"
 #include "display/MaskLayers.h"
 #include "display/ScopeDisplayServices.h"
 #include "display/TopStatusStrip.h"
 #include "serial/MaskEditSurface.h"
+#include "serial/SerialSettingKeys.h"
 
 namespace vt {
 
@@ -104,7 +109,7 @@ void TMaskTest::RegisterMaskObjectCommand() {
     // A text that is refused replies "ERROR", from a setup line too, which the load then counts as
     // not applied.
     State_ = &tree->Root().AddRefusing<TComplexObjectHandler>(
-        "NOGPIB:Mask", {}, [this](TComplexObjectHandler&, bool isQuery, std::string& text) { MaskObjectState(isQuery, text); });
+        MaskKeys.Object, {}, [this](TComplexObjectHandler&, bool isQuery, std::string& text) { MaskObjectState(isQuery, text); });
 }
 
 void TMaskTest::RegisterMaskCommands() {
@@ -132,7 +137,7 @@ void TMaskTest::RegisterMaskTestSettings(TSpider& root) {
         ClearCurrentMask();
         Shell_.Display().TopTextUpdateAll();
     });
-    CompareWith_ = &root.AddRadioHandler("Mask:CompareWith", {.Items = "Ch1,Ch2", .AfterChange = [this](THandler&) {
+    CompareWith_ = &root.AddRadioHandler(MaskKeys.CompareWith, {.Items = "Ch1,Ch2", .AfterChange = [this](THandler&) {
                                                                   CompareSource_ = MaskCompareChannel();
                                                                   for (TIntEditHandler* h : Limits_) h->SetColorSource(CompareSource_);
                                                                   TableShown_ = false;
@@ -140,7 +145,7 @@ void TMaskTest::RegisterMaskTestSettings(TSpider& root) {
                                                               }});
     // Without a mask there is nothing to test: the switch would go back off at once.
     Test_ = &root.AddRefusing<TOnOffHandler>(
-        "Mask:Test",
+        MaskKeys.Test,
         {.Refuses = [this](const TOnOffHandler&, std::string_view p) { return !Obj_ && (SameText(p, "ON") || p == "1"); }},
         TOnOffOptions{.AfterChange = [this](THandler&) { OnTestChange(); }});
     root.AddRefusing<TGpibStringHandler>(
@@ -160,7 +165,7 @@ void TMaskTest::RegisterMaskTestSettings(TSpider& root) {
         if (h.GetWhoChangedRaw() == wcvRemote) remote.emplace(Shell_.RemoteWorkDepth);
         return RecallUserMask(UserMaskName_ + ".pcm");
     });
-    RunUntil_ = &root.AddRadioHandler("Mask:RunUntil", {.Items = "StopBtn,FailedWfms,FailedSmpls,Wfms,Samples",
+    RunUntil_ = &root.AddRadioHandler(SerialKeys.MaskRunUntil, {.Items = "StopBtn,FailedWfms,FailedSmpls,Wfms,Samples",
                                                         .AfterChange = [this](THandler&) { OnRunUntilChange(); }});
     const std::array<std::pair<const char*, const char*>, 4> limits{
         {{"Mask:FailWfms", "Wfm"}, {"Mask:FailSmpls", "Smpl"}, {"Mask:NWfms", "Wfm"}, {"Mask:NSamples", "Smpl"}}};
@@ -260,7 +265,7 @@ void TMaskTest::OnRunUntilChange() {
 
 void TMaskTest::UpdateMaskControls() {
     if (!Test_) return;
-    const bool off = !Obj_ || ReadChoiceSetting(Shell_.CommandTree(), "Hist:Axis", 0) != 0;
+    const bool off = !Obj_ || ReadSetting(Shell_.CommandTree(), AnalysisKeys.HistAxis, 0) != 0;
     Test_->SetDisabled(off);
     RunUntil_->SetDisabled(off);
     Action_->SetDisabled(off);
@@ -512,9 +517,9 @@ void TMaskTest::ApplyMaskScales() {
     }
     set("TB:ScaleA", CorrectNewVal1_2_5(4 * Mask_.TB));
     set("TB:ScaleB", Mask_.TB);
-    if (ReadRealSetting(tree, "TB:Delay", 2) < 0.2) set("TB:Delay", 2);
-    WriteChoiceSetting(tree, "TB:Mode", 2);
-    if (auto* dual = FindSetting<TOnOffHandler>(tree, "TB:DualDel")) dual->SetOn(false);
+    if (ReadSetting(tree, TimebaseKeys.Delay, 2) < 0.2) set("TB:Delay", 2);
+    WriteSetting(tree, TimebaseKeys.Mode, 2);
+    if (auto* dual = FindSettingAs<TOnOffHandler>(tree, TimebaseKeys.DualDel)) dual->SetOn(false);
 }
 
 bool TMaskTest::BuildAutomask() {
@@ -653,9 +658,9 @@ void TMaskTest::StopAtRunLimit() {
     RunUntilStopping_ = false;
     if (View_->IsMenuPageOnSide0(mkMask, 1)) {
         Shell_.SingleOn = false;
-        if (auto* stop = FindSetting<TMainCommandHandler>(Shell_.CommandTree(), "*StopSingle")) stop->NotifySwitchers();
+        if (auto* stop = FindSettingAs<TMainCommandHandler>(Shell_.CommandTree(), MainCommandKeys.StopSingle)) stop->NotifySwitchers();
         Shell_.RunOn = false;
-        if (auto* run = FindSetting<TMainCommandHandler>(Shell_.CommandTree(), "*Run")) run->NotifySwitchers();
+        if (auto* run = FindSettingAs<TMainCommandHandler>(Shell_.CommandTree(), MainCommandKeys.Run)) run->NotifySwitchers();
     }
 }
 

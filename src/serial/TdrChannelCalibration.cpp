@@ -6,6 +6,7 @@
 #include "acq/SaveRecall.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DotNumberText.h"
 #include "core/EditHandlers.h"
@@ -255,7 +256,7 @@ void TTdrChannelCalibration::Prepare() {
     Setting(own + "Display", "On");
     Setting(other + "Display", "Off");
     Setting(other + "Acquire", "Off");
-    if (auto* band = FindSetting<TRadioSwHandler>(Shell_.CommandTree(), own + "Band"); band && !band->Items().empty())
+    if (auto* band = FindSetting(Shell_.CommandTree(), ChannelKeys(Channel_).Band); band && !band->Items().empty())
         Setting(own + "Band", band->Items().front());
     Setting(own + "Offset", "0");
     Setting(ChannelNode(Channel_) + "VertScale", "Volt");

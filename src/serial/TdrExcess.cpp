@@ -5,7 +5,9 @@
 
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "analysis/MarkerSettingKeys.h"
 #include "analysis/Markers.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
 #include "core/SettingReaders.h"
@@ -25,7 +27,7 @@ constexpr int ExcessRow = 4;
 constexpr int ExcessColumn = 4;
 
 int MarkerSourceOf(TCommandTree* tree, int n) {
-    auto* source = FindSetting<TSignalSourceSwHandler>(tree, "Mark:M" + std::to_string(n) + ":Source");
+    auto* source = FindSetting(tree, MarkerKeys(n).Source);
     return source ? source->GetSource() : ssCh1;
 }
 }  // namespace
@@ -42,10 +44,10 @@ void THeterogeneity::Update() {
     TCommandTree* tree = Shell_.CommandTree();
     bool shown = false;
     if (tree && Tdr_.IsTdrActive()) {
-        const int type = ReadChoiceSetting(tree, "Mark:Type", mtOff);
+        const int type = ReadSetting(tree, AnalysisKeys.MarkType, mtOff);
         const int source = MarkerSourceOf(tree, 1);
         // The marker reference's dB ratio owns the same cell while it is on.
-        const bool refer = ReadOnOffSetting(tree, "Mark:Refer", false);
+        const bool refer = ReadSetting(tree, AnalysisKeys.MarkRefer, false);
         if ((type == mtMX || type == mtXY) && !refer && source == MarkerSourceOf(tree, 2) && source >= 0 && source < 4) {
             const int state = Tdr_.TdrChannelState(source < ssCh2 ? TdrChannel1 : TdrChannel2);
             shown = state == 1 || state == 2;
@@ -69,7 +71,7 @@ void THeterogeneity::ShowExcess() {
     const TSignalObj& r = records->Record(SourceIndex);
     // From the left marker's record point to the right one's.
     const auto point = [&](int n) {
-        const double column = ReadRealSetting(tree, "Mark:M" + std::to_string(n) + ":XPos", 0);
+        const double column = ReadSetting(tree, MarkerKeys(n).XPos, 0);
         return static_cast<int>(std::lround(r.ColumnToIndex(column)));
     };
     const int a = point(1), b = point(2);

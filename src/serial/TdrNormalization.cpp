@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "acq/AcqSettingKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/TdrUnits.h"
@@ -16,6 +17,8 @@
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/StepSeries.h"
+#include "core/TdrSettingKeys.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 #include "link/InstrumentLink.h"
 #include "link/UtilSettings.h"
@@ -333,8 +336,7 @@ bool TTdrNormalization::Ask(const std::string& text) { return Shell_.User().Conf
 bool TTdrNormalization::Run(int channel, bool tdt, bool inverted) {
     if (Open_) VT_INTERNAL_ERROR("TDR", "The normalization form exists");
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string acq = "Acq:" + ChName(channel);
-    const int length = static_cast<int>(ReadRealSetting(tree, acq + "RecLen", 512));
+    const int length = static_cast<int>(ReadSetting(tree, AcqChannelKeys(channel).RecLen));
     if (!IsFftSize(2 * length)) {
         Shell_.User().ShowErrorDlg("The record length must be a power of two.");
         return false;
@@ -342,7 +344,7 @@ bool TTdrNormalization::Run(int channel, bool tdt, bool inverted) {
     Channel_ = channel;
     Tdt_ = tdt;
     Inverted_ = inverted;
-    External_ = ReadChoiceSetting(tree, ChannelNode(channel) + "Destination", 0) == 3;
+    External_ = ReadSetting(tree, TdrChannelKeys(channel).Destination) == 3;
     const std::string mode = tdt ? "TDT" : "TDR";
     const int number = channel == TdrChannel2 ? 2 : 1;
     Title_ = FormatDot(Shell_.LangStr("Norm____Ch_N"), mode, number);
@@ -388,8 +390,8 @@ void TTdrNormalization::Prepare() {
     Setting(ChannelNode(Channel_) + "VertTDTScale", "Volt");
     Setting("Acq:" + own + "Mode", "Sample");
     // "A,AB,B": the user looks at timebase B only in mode B.
-    UserTimebase_ = ReadChoiceSetting(tree, "TB:Mode", 0) == 2 ? ReadRealSetting(tree, "TB:ScaleB", 1e-8)
-                                                                : ReadRealSetting(tree, "TB:ScaleA", 1e-8);
+    UserTimebase_ = ReadSetting(tree, TimebaseKeys.Mode, 0) == 2 ? ReadSetting(tree, TimebaseKeys.ScaleB[0], 1e-8)
+                                                                : ReadSetting(tree, TimebaseKeys.ScaleA[0], 1e-8);
     if (!External_) {
         UserTimebase_ = std::min(UserTimebase_, LongestUserTimebase);
         Setting("Gen:StepsDelay", "0");
@@ -633,7 +635,7 @@ void TTdrNormalization::EndRun(bool ok) {
         return;
     }
     const std::string node = ChannelNode(Channel_);
-    if (ReadChoiceSetting(tree, node + "Destination", 0) != 3) Setting("Gen:StepsDelay", std::to_string(Retries_));
+    if (ReadSetting(tree, TdrChannelKeys(Channel_).Destination) != 3) Setting("Gen:StepsDelay", std::to_string(Retries_));
     SetTimebase("B", TimebaseA_, UserTimebase_, Delay_);
     if (Tdt_) {
         Setting(node + "RefTDTAmpl", FloatToStrDot(Amplitude_));

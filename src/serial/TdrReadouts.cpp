@@ -19,6 +19,7 @@
 #include "display/Annotations.h"
 #include "display/DisplayPanel.h"
 #include "display/ScopeDisplayServices.h"
+#include "serial/SerialSettingKeys.h"
 #include "serial/TdrSettings.h"
 
 namespace vt {
@@ -70,7 +71,7 @@ bool TTdrReadouts::Active() const { return Tdr_.IsTdrActive() && Tdr_.MeasureOn(
 
 int TTdrReadouts::Side() const { return Tdr_.TdrModeIsTdr() ? TdrSideReflection : TdrSideTransmission; }
 
-bool TTdrReadouts::MarginsShown() const { return ReadOnOffSetting(Shell_.CommandTree(), "TDR:ViewMargins", false); }
+bool TTdrReadouts::MarginsShown() const { return ReadSetting(Shell_.CommandTree(), SerialKeys.TdrViewMargins, false); }
 
 std::int32_t TTdrReadouts::SourceColour(const TReflectParam& p) const {
     TScopeDisplayServices* display = Display();
@@ -229,7 +230,7 @@ TStripMenu TTdrReadouts::BuildTdrAnnotationMenu(int n) {
 void TTdrReadouts::SetViewMargins(bool on) {
     if (MarginsShown() == on) return;
     if (TUndoBuffer* undo = Shell_.UndoBuffer()) undo->BeginStep();
-    if (auto* view = FindSetting<TOnOffHandler>(Shell_.CommandTree(), "TDR:ViewMargins")) view->SetOn(on);
+    if (auto* view = FindSetting(Shell_.CommandTree(), SerialKeys.TdrViewMargins)) view->SetOn(on);
 }
 
 void TTdrReadouts::HandleTdrAnnotationMenu(const std::string& item, int n) {

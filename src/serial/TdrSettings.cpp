@@ -5,11 +5,15 @@
 #include <functional>
 #include <memory>
 
+#include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
 #include "acq/HeldRuns.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/TdrUnits.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/TdrSettingKeys.h"
 #include "core/DotNumberText.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
@@ -24,6 +28,7 @@
 #include "link/InstrumentIdentity.h"
 #include "link/InstrumentLink.h"
 #include "link/UtilSettings.h"
+#include "serial/SerialSettingKeys.h"
 #include "serial/TdrChannelCalibration.h"
 #include "serial/TdrNormalization.h"
 #include "serial/TdrReadouts.h"
@@ -44,7 +49,7 @@ constexpr const char* SourceNames[4] = {"Ch1", "Ch2", "NormCh1", "NormCh2"};
 
 std::string ChannelNode(int channel) { return channel == TdrChannel2 ? "TDR:Ch2:" : "TDR:Ch1:"; }
 int TdrChannelNumber(int channel) { return channel == TdrChannel2 ? 2 : 1; }
-std::string FunctionNode(int channel) { return channel == TdrChannel2 ? "F2:" : "F1:"; }
+const TFunctionKeys& FunctionKeysOf(int channel) { return FunctionKeys(channel == TdrChannel2 ? 1 : 0); }
 
 TEditConfig Real(double lo, double def, double hi, double coarse, double fine, double finest, const char* units) {
     return TEditConfig{.Minimum = lo, .Default = def, .Maximum = hi, .CoarseStep = coarse, .CoarseKind = skGrid,
@@ -71,10 +76,11 @@ void TTdrSettings::RegisterChannel(int channel) {
     TSpider& root = Shell_.CommandTree()->Root();
     const std::string node = ChannelNode(channel);
     TChannelHandlers& c = Channels_.at(Slot(channel));
-    c.Destination = &root.AddRadioHandler(node + "Destination", {.Items = "Off,G1,G2,External", .AfterChange = [this, channel](THandler&) {
+    const TTdrChannelKeys& keys = TdrChannelKeys(channel);
+    c.Destination = &root.AddRadioHandler(keys.Destination, {.Items = "Off,G1,G2,External", .AfterChange = [this, channel](THandler&) {
                                                                       UpdateTdrChannelDestinations(channel);
                                                                   }});
-    c.Polar = &root.AddRadioHandler(node + "Polar", {.Items = "Pos,Neg"});
+    c.Polar = &root.AddRadioHandler(keys.Polar, {.Items = "Pos,Neg"});
     c.VertScale = &root.AddRadioHandler(node + "VertScale", {.Items = "Volt,Rho,Ohm", .AfterChange = [this, channel](THandler&) {
                                                                  if (Hooks.UpdateChannelScaleMnemonics) Hooks.UpdateChannelScaleMnemonics(channel);
                                                                  Shell_.Serial().UpdateTdrExcess();
@@ -90,10 +96,13 @@ void TTdrSettings::RegisterChannel(int channel) {
     auto real = [&](const char* name, double initial, const TEditConfig& config, THandlerCallback after = {}) {
         return &root.AddDoubleEditHandler(node + name, {.Initial = initial, .Config = config, .AfterChange = std::move(after)});
     };
-    c.RefAmpl = real("RefAmpl", 0.1, Real(0.01, 0.1, 0.5, 0.01, 0.001, 0.0001, "V"));
-    c.RefTDTAmpl = real("RefTDTAmpl", 0.4, Real(0.01, 0.4, 0.5, 0.01, 0.001, 0.0001, "V"));
-    c.RefTDTZero = real("RefTDTZero", 0, Real(-1, 0, 1, 0.01, 0.0005, 0.00005, "V"));
-    c.BaseLine = real("BaseLine", -0.2, Real(-1, -0.2, 1, 0.01, 0.0005, 0.00005, "V"));
+    const auto keyed = [&](const TRealKey& key, const TEditConfig& config) {
+        return &root.AddDoubleEditHandler(key, {.Config = config});
+    };
+    c.RefAmpl = keyed(keys.RefAmpl, Real(0.01, keys.RefAmpl.Start, 0.5, 0.01, 0.001, 0.0001, "V"));
+    c.RefTDTAmpl = keyed(keys.RefTDTAmpl, Real(0.01, keys.RefTDTAmpl.Start, 0.5, 0.01, 0.001, 0.0001, "V"));
+    c.RefTDTZero = keyed(keys.RefTDTZero, Real(-1, keys.RefTDTZero.Start, 1, 0.01, 0.0005, 0.00005, "V"));
+    c.BaseLine = keyed(keys.BaseLine, Real(-1, keys.BaseLine.Start, 1, 0.01, 0.0005, 0.00005, "V"));
     c.RefPlane = real("RefPlane", 2e-9, Real(0, 2e-9, 1e-7, 1e-10, 1e-12, 1e-13, "s"));
     c.NormTime = real("NormTime", 5e-11, Real(1e-11, 5e-11, 1e-8, 1e-11, 1e-12, 1e-13, "s"),
                       [this, channel](THandler&) { OnNormTimeChange(channel); });
@@ -158,20 +167,20 @@ void TTdrSettings::CreateTDRHandlers() {
     RegisterChannel(TdrChannel2);
     RegisterSource(1);
     // A switch of the mode takes the channels from a held run: it ends before the mode changes.
-    Mode_ = &root.AddRadioHandler("TDR:Mode", {.Items = "Off,TDR,TDT",
+    Mode_ = &root.AddRadioHandler(TdrKeys.Mode, {.Items = "Off,TDR,TDT",
                                                .BeforeChange = [this](THandler& h) {
                                                    HeldRunsOf(Shell_).EndOnChangeFromOutside(h, THeldRunEnd::ModeSwitch);
                                                },
                                                .AfterChange = [this](THandler&) { OnModeChange(); }});
-    ChSelect_ = &root.AddRadioHandler("Shadow:TDRChSelect", {.Items = "Ch1,Ch2"});
+    ChSelect_ = &root.AddRadioHandler(SerialKeys.TdrChannelSelect, {.Items = "Ch1,Ch2"});
     HorScale_ = &root.AddRadioHandler("TDR:HorScale", {.Items = "Time,Meter,Foot,Inch", .AfterChange = [this](THandler&) {
                                                            Shell_.Display().TopTextUpdateAll();
                                                            OnHorScaleChange();
                                                        }});
-    Unit_ = &root.AddRadioHandler("TDR:Unit", {.Items = "Velocity, DielConst", .AfterChange = [this](THandler&) { OnHorScaleChange(); }});
+    Unit_ = &root.AddRadioHandler(TdrKeys.Unit, {.Items = "Velocity, DielConst", .AfterChange = [this](THandler&) { OnHorScaleChange(); }});
     // A new velocity factor sets the dielectric constant and back; the limits keep both inside each
     // other's range. Values the program set itself do not echo.
-    Velos_ = &root.AddDoubleEditHandler("TDR:Velos", {.Initial = 1, .Config = Real(0.1, 1, 1, 0.05, 0.005, 1e-7, ""), .AfterChange = [this](THandler& h) {
+    Velos_ = &root.AddDoubleEditHandler(TdrKeys.Velos, {.Config = Real(0.1, 1, 1, 0.05, 0.005, 1e-7, ""), .AfterChange = [this](THandler& h) {
                                                           if (ProgramSetsVelocity_ || h.GetWhoChangedRaw() == wcvProgram) return;
                                                           const double v = Velos_->GetValue();
                                                           ProgramSetsVelocity_ = true;
@@ -179,7 +188,7 @@ void TTdrSettings::CreateTDRHandlers() {
                                                           ProgramSetsVelocity_ = false;
                                                           if (Hooks.UpdateTimebaseScales) Hooks.UpdateTimebaseScales();
                                                       }});
-    DielConst_ = &root.AddDoubleEditHandler("TDR:DielConst", {.Initial = 1, .Config = Real(1, 1, 100, 5, 0.01, 1e-6, ""), .AfterChange = [this](THandler& h) {
+    DielConst_ = &root.AddDoubleEditHandler(TdrKeys.DielConst, {.Config = Real(1, 1, 100, 5, 0.01, 1e-6, ""), .AfterChange = [this](THandler& h) {
                                                                   if (ProgramSetsVelocity_ || h.GetWhoChangedRaw() == wcvProgram) return;
                                                                   ProgramSetsVelocity_ = true;
                                                                   Velos_->SetValue(1 / std::sqrt(DielConst_->GetValue()));
@@ -196,13 +205,13 @@ void TTdrSettings::CreateTDRHandlers() {
     // layer-change hook greys in the menu) is refused and the source stays. A setup line is applied as
     // before: the layers of the sources it switches on appear only once their records are drawn.
     MeasSource_ = &root.AddRefusing<TRadioSwHandler>(
-        "TDR:Source",
+        SerialKeys.TdrSource,
         {.Refuses = [shown](const TRadioSwHandler& self, std::string_view value) {
              const int index = self.FindItem(value);
              return index >= 0 && !shown(index);
          }},
         TRadioOptions{.Items = "Ch1,Ch2,NormCh1,NormCh2", .AfterChange = [this](THandler&) { ShowMarginsLayer(); }});
-    ViewMargins_ = &root.AddOnOffHandler("TDR:ViewMargins", {.Initial = true, .AfterChange = [this](THandler&) { ShowMarginsLayer(); }});
+    ViewMargins_ = &root.AddOnOffHandler(SerialKeys.TdrViewMargins, {.AfterChange = [this](THandler&) { ShowMarginsLayer(); }});
     RegisterSource(2);
     RegisterSource(3);
 
@@ -303,8 +312,8 @@ void TTdrSettings::UpdateTdrChannelDestinations(int channel) {
 
 void TTdrSettings::UpdateTdrChannelChoice() {
     if (!ChSelect_) return;
-    const bool ch1 = ReadOnOffSetting(Shell_.CommandTree(), "Ch1:Display", true);
-    const bool ch2 = ReadOnOffSetting(Shell_.CommandTree(), "Ch2:Display", true);
+    const bool ch1 = ReadSetting(Shell_.CommandTree(), ChannelKeySet[0].Display, true);
+    const bool ch2 = ReadSetting(Shell_.CommandTree(), ChannelKeySet[1].Display, true);
     std::uint32_t mask = 0;
     if (!(ch1 && ch2)) mask = (ch1 ? 0u : 1u) | (ch2 ? 0u : 2u);
     ChSelect_->SetDisabledMask(mask);
@@ -330,7 +339,7 @@ void TTdrSettings::OnModeChange() {
     UpdateTdrChannelDestinations(TdrChannel2);
     Shell_.Display().TopTextUpdateAll();
     if (IsTdrActive()) {
-        if (auto* fit = FindSetting<TRadioSwHandler>(Shell_.CommandTree(), "Acq:FitTo")) {
+        if (auto* fit = FindSettingAs<TRadioSwHandler>(Shell_.CommandTree(), AcqKeys.FitTo)) {
             const int single = fit->FindItem("Single");
             if (single >= 0) fit->SetItemIndex(single);
         }
@@ -443,9 +452,9 @@ double TTdrSettings::MarginColumnOfTime(double time) const {
 // ------------------------------------------------------------------------------------ normalization
 
 void TTdrSettings::ResetFunctionZoom(int channel) {
-    const std::string node = "Zoom:" + FunctionNode(channel);
-    WriteRealSetting(Shell_.CommandTree(), node + "VertScale", 1);
-    WriteRealSetting(Shell_.CommandTree(), node + "Offset", 0);
+    const TViewKeys& view = ViewKeys(channel == TdrChannel2 ? ssF2 : ssF1);
+    WriteSetting(Shell_.CommandTree(), view.VertScale, 1);
+    WriteSetting(Shell_.CommandTree(), view.Offset, 0);
 }
 
 void TTdrSettings::OnNormalizeChange(int channel, THandler& handler) {
@@ -484,8 +493,8 @@ void TTdrSettings::StartNormalization(int channel) {
         c.Normalize->SetOn(false);
         return;
     }
-    const std::string recLen = std::string("Acq:") + (channel == TdrChannel2 ? "Ch2" : "Ch1") + ":RecLen";
-    if (auto* len = FindSetting<TIntEditHandler>(Shell_.CommandTree(), recLen)) {
+    const TIntKey& recLen = AcqChannelKeys(channel).RecLen;
+    if (auto* len = FindSetting(Shell_.CommandTree(), recLen)) {
         len->SetMaxValue(NormalizedRecLenMax);
         if (len->GetValue() > NormalizedRecLenMax) len->SetValue(NormalizedRecLenMax);
     }
@@ -495,24 +504,24 @@ void TTdrSettings::StartNormalization(int channel) {
     }
     SetCalibrated(channel, true);
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string f = FunctionNode(channel);
+    const TFunctionKeys& f = FunctionKeysOf(channel);
     TSavedFunction& saved = SavedFunction_.at(Slot(channel));
-    saved.Display = ReadOnOffSetting(tree, f + "Display", false);
-    saved.Operat = ReadChoiceSetting(tree, f + "Operat", PlainOperator);
-    if (auto* source = FindSetting<TSignalSourceSwHandler>(tree, f + "Source1")) saved.Source = source->GetSource();
-    if (auto* op = FindSetting<TRadioSwHandler>(tree, f + "Operat")) op->SetItemIndex(NormalizedOperator);
-    if (auto* source = FindSetting<TSignalSourceSwHandler>(tree, f + "Source1")) source->SetSource(channel == TdrChannel2 ? ssCh2 : ssCh1);
-    if (auto* display = FindSetting<TOnOffHandler>(tree, f + "Display")) display->SetOn(true);
+    saved.Display = ReadSetting(tree, f.Display);
+    saved.Operat = ReadSetting(tree, f.Operat, PlainOperator);
+    if (auto* source = FindSetting(tree, f.Source1)) saved.Source = source->GetSource();
+    if (auto* op = FindSetting(tree, f.Operat)) op->SetItemIndex(NormalizedOperator);
+    if (auto* source = FindSetting(tree, f.Source1)) source->SetSource(channel == TdrChannel2 ? ssCh2 : ssCh1);
+    if (auto* display = FindSetting(tree, f.Display)) display->SetOn(true);
     if (Hooks.UpdateChannelScaleMnemonics) Hooks.UpdateChannelScaleMnemonics(channel);
     if (Hooks.RefreshMathControls) Hooks.RefreshMathControls();
 }
 
 void TTdrSettings::EndNormalization(int channel) {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string f = FunctionNode(channel);
-    auto* display = FindSetting<TOnOffHandler>(tree, f + "Display");
-    auto* op = FindSetting<TRadioSwHandler>(tree, f + "Operat");
-    auto* source = FindSetting<TSignalSourceSwHandler>(tree, f + "Source1");
+    const TFunctionKeys& f = FunctionKeysOf(channel);
+    auto* display = FindSetting(tree, f.Display);
+    auto* op = FindSetting(tree, f.Operat);
+    auto* source = FindSetting(tree, f.Source1);
     // The function shows what it showed before the normalization took it.
     if (op && op->GetItemIndex() == NormalizedOperator) {
         const TSavedFunction& saved = SavedFunction_.at(Slot(channel));
@@ -522,8 +531,8 @@ void TTdrSettings::EndNormalization(int channel) {
         if (display) display->SetOn(saved.Display && saved.Operat != NormalizedOperator);
     }
     // Only this channel's record length is free again: the other may still be normalized.
-    const std::string recLen = std::string("Acq:") + (channel == TdrChannel2 ? "Ch2" : "Ch1") + ":RecLen";
-    if (auto* len = FindSetting<TIntEditHandler>(tree, recLen)) len->SetMaxValue(RecLenMax);
+    const TIntKey& recLen = AcqChannelKeys(channel).RecLen;
+    if (auto* len = FindSetting(tree, recLen)) len->SetMaxValue(RecLenMax);
     if (Hooks.UpdateChannelScaleMnemonics) Hooks.UpdateChannelScaleMnemonics(channel);
     if (Hooks.RefreshMathControls) Hooks.RefreshMathControls();
 }
@@ -538,17 +547,17 @@ void TTdrSettings::ClearTdrNormalizedFunctions() {
         const TChannelHandlers& c = Channel(channel);
         if (!On(c.Normalize)) continue;
         ResetFunctionZoom(channel);
-        const std::string f = FunctionNode(channel);
-        if (auto* display = FindSetting<TOnOffHandler>(tree, f + "Display")) display->SetOn(false);
-        if (auto* op = FindSetting<TRadioSwHandler>(tree, f + "Operat"); op && op->GetItemIndex() == NormalizedOperator)
+        const TFunctionKeys& f = FunctionKeysOf(channel);
+        if (auto* display = FindSetting(tree, f.Display)) display->SetOn(false);
+        if (auto* op = FindSetting(tree, f.Operat); op && op->GetItemIndex() == NormalizedOperator)
             op->SetItemIndex(PlainOperator);
         NormalizeBefore_.at(Slot(channel)) = false;
         const bool refreshed = Refreshed_;
         Refreshed_ = false;  // the switch-off starts nothing
         c.Normalize->SetOn(false);
         Refreshed_ = refreshed;
-        const std::string recLen = std::string("Acq:") + (channel == TdrChannel2 ? "Ch2" : "Ch1") + ":RecLen";
-        if (auto* len = FindSetting<TIntEditHandler>(tree, recLen)) len->SetMaxValue(RecLenMax);
+        const TIntKey& recLen = AcqChannelKeys(channel).RecLen;
+        if (auto* len = FindSetting(tree, recLen)) len->SetMaxValue(RecLenMax);
     }
     if (Hooks.RefreshMathControls) Hooks.RefreshMathControls();
 }

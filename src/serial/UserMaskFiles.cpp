@@ -4,12 +4,14 @@
 #include <system_error>
 
 #include "acq/SaveRecall.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/DotNumberText.h"
 #include "core/FileNamePlacement.h"
 #include "core/IniFiles.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/TextFiles.h"
+#include "core/TimebaseSettingKeys.h"
 #include "serial/MaskFiles.h"
 #include "serial/MaskTest.h"
 
@@ -22,10 +24,10 @@ constexpr int TimebaseModeB = 2;  // "A,AB,B"
 bool TMaskTest::SaveUserMaskFile(const std::string& path) {
     TCommandTree* tree = Shell_.CommandTree();
     TUserMaskScales scales;
-    scales.TB = ReadChoiceSetting(tree, "TB:Mode", 0) == TimebaseModeB ? ReadRealSetting(tree, "TB:ScaleB", 0)
-                                                                        : ReadRealSetting(tree, "TB:ScaleA", 0);
-    scales.VDiv = ReadRealSetting(tree, "Ch1:Scale", 0);
-    scales.V0 = ReadRealSetting(tree, "Ch1:Offset", 0);
+    scales.TB = ReadSetting(tree, TimebaseKeys.Mode, 0) == TimebaseModeB ? ReadSetting(tree, TimebaseKeys.ScaleB[0], 0)
+                                                                        : ReadSetting(tree, TimebaseKeys.ScaleA[0], 0);
+    scales.VDiv = ReadSetting(tree, ChannelKeySet[0].Scale, 0);
+    scales.V0 = ReadSetting(tree, ChannelKeySet[0].Offset, 0);
     try {
         const std::filesystem::path file(path);
         MakeFolderBelowRoot(path, Shell_.Folders.InstallFolder);

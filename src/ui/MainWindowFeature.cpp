@@ -4,6 +4,7 @@
 #include "core/InternalError.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "link/UtilSettingKeys.h"
 #include "ui/MainCommandStrip.h"
 #include "ui/MainWindow.h"
 #include "ui/PermanentControls.h"
@@ -66,7 +67,7 @@ void TMainWindowFeature::FillRows(TShell& shell) {
             s.Analysis().RefreshMeasAnnotation();
             s.Serial().ShowEyeAnnotations();
         };
-        SwitchFormsLanguage(s.Language(), ReadChoiceSetting(s.CommandTree(), "Shadow:Lang", 0), targets);
+        SwitchFormsLanguage(s.Language(), ReadSetting(s.CommandTree(), UtilKeys.Lang), targets);
         return false;
     });
 }

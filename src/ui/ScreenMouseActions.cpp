@@ -1,5 +1,6 @@
 #include "ui/ScreenMouseActions.h"
 
+#include "acq/DerivedSettingKeys.h"
 #include "acq/DerivedSignals.h"
 #include "acq/SignalAcq.h"
 #include "acq/SignalObj.h"
@@ -31,7 +32,7 @@ public:
     // The horizontal scale is the shown fraction of the record itself: a spectrum's widest view (0.5)
     // shows half of it.
     double SourceZoom(int source) const override {
-        const auto* scale = FindSetting<TEditHandler>(Shell_.CommandTree(), "Zoom:" + SourceShortName(source) + ":HorScale");
+        const auto* scale = FindSettingAs<TEditHandler>(Shell_.CommandTree(), ViewKeys(source).HorScale);
         return scale ? scale->GetValueAsDouble() : 1;
     }
     bool SourceIsSpectrum(int source) const override {

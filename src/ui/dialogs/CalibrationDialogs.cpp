@@ -8,6 +8,7 @@
 #include <QPushButton>
 
 #include "acq/AutoCalibration.h"
+#include "core/CalibrationSettingKeys.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "ui/QtColor.h"
@@ -147,12 +148,12 @@ TCalibrateStatus::TCalibrateStatus(QWidget* parent, TShell& shell) : QDialog(par
     ok->setGeometry(68, 152, 80, 24);
     setFixedSize(216, 184);
     TCommandTree* tree = shell.CommandTree();
-    const std::uint32_t mask = ReadMaskSetting(tree, "Util:CalibrWhen", 0);
+    const std::uint32_t mask = ReadSetting(tree, CalibrationKeys.CalibrWhen, 0);
     PowerOn_->setChecked(mask & 1);
     Period_->setChecked(mask & 2);
     Temperature_->setChecked(mask & 4);
-    Hours_->setValue(ReadRealSetting(tree, "Util:CalPeriod", 1));
-    Degrees_->setValue(ReadRealSetting(tree, "Util:TempChange", 3));
+    Hours_->setValue(ReadSetting(tree, CalibrationKeys.CalPeriod, 1));
+    Degrees_->setValue(ReadSetting(tree, CalibrationKeys.TempChange, 3));
     connect(ok, &QPushButton::clicked, this, [this] {
         Apply();
         accept();
@@ -161,11 +162,11 @@ TCalibrateStatus::TCalibrateStatus(QWidget* parent, TShell& shell) : QDialog(par
 
 void TCalibrateStatus::Apply() {
     TCommandTree* tree = Shell_.CommandTree();
-    if (auto* h = FindSetting<TCheckSwHandler>(tree, "Util:CalibrWhen"))
+    if (auto* h = FindSettingAs<TCheckSwHandler>(tree, CalibrationKeys.CalibrWhen))
         h->SetMask((PowerOn_->isChecked() ? 1u : 0u) | (Period_->isChecked() ? 2u : 0u) |
                    (Temperature_->isChecked() ? 4u : 0u));
-    WriteRealSetting(tree, "Util:CalPeriod", Hours_->value());
-    WriteRealSetting(tree, "Util:TempChange", Degrees_->value());
+    WriteSetting(tree, CalibrationKeys.CalPeriod, Hours_->value());
+    WriteSetting(tree, CalibrationKeys.TempChange, Degrees_->value());
 }
 
 }  // namespace vt

@@ -5,12 +5,19 @@
 
 #include "core/CommandTree.h"
 #include "core/EditHandlers.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/UndoBuffer.h"
 #include "ui/controls/ButtonSwitchers.h"
 #include "ui/controls/EditSwitcher.h"
 
 namespace vt {
+
+namespace {
+// The pad's own settings: where to store the value, and the step resolution.
+const TMaskKey SetToKey{"Shadow:SetTo"};
+const TChoiceKey ResolutionKey{"Shadow:Resolution", 1};
+}  // namespace
 
 namespace {
 constexpr int EscapeCode = 27;
@@ -96,13 +103,13 @@ void TNewCalcFrm::OpenCalcPad(TRC_EditSwitcher& target) {
         rswResolution_->BindToHandler(true);
     }
     TCommandTree* tree = Shell_.CommandTree();
-    auto* resolution = tree ? dynamic_cast<TRadioSwHandler*>(tree->Resolve("Shadow:Resolution")) : nullptr;
+    auto* resolution = FindSetting(tree, ResolutionKey);
     if (resolution) {
         resolution->SetDisabledMask(target.FineAvailable() ? 0u : 3u);
         resolution->SetItemIndex(target.FineMode() ? 0 : 1);
     }
     RC_Edit_->SetFineMode(target.FineMode());
-    auto* setTo = tree ? dynamic_cast<TCheckSwHandler*>(tree->Resolve("Shadow:SetTo")) : nullptr;
+    auto* setTo = FindSetting(tree, SetToKey);
     if (setTo) setTo->SetMask(0);
     btnOK_->setEnabled(true);
     OkPressed_ = false;
@@ -147,15 +154,15 @@ void TNewCalcFrm::done(int result) {
 void CreateCalcPadHandlers(TShell& shell, const std::function<TNewCalcFrm*()>& pad) {
     TCommandTree* tree = shell.CommandTree();
     if (!tree) return;
-    tree->Root().AddCheckHandler("Shadow:SetTo", {.Items = "m1,m2,m3", .AfterChange = [pad](THandler& h) {
+    tree->Root().AddCheckHandler(SetToKey, {.Items = "m1,m2,m3", .AfterChange = [pad](THandler& h) {
                                                       auto& check = static_cast<TCheckSwHandler&>(h);
                                                       const std::uint32_t mask = check.GetMask();
                                                       if (mask == 0) return;
                                                       if (TNewCalcFrm* p = pad()) p->SetToChanged(mask);
                                                       check.SetMask(0);
                                                   }});
-    tree->Root().AddRadioHandler("Shadow:Resolution",
-                                 {.Items = "m1,m2", .Initial = 1, .AfterChange = [pad](THandler& h) {
+    tree->Root().AddRadioHandler(ResolutionKey,
+                                 {.Items = "m1,m2", .AfterChange = [pad](THandler& h) {
                                       if (TNewCalcFrm* p = pad())
                                           p->ResolutionChanged(static_cast<TRadioSwHandler&>(h).GetItemIndex());
                                   }});

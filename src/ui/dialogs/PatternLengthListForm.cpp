@@ -9,6 +9,7 @@
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/TextFiles.h"
+#include "core/TimebaseSettingKeys.h"
 
 namespace vt {
 
@@ -39,7 +40,7 @@ TfrmPatternLengthList::TfrmPatternLengthList(TShell& shell, const std::vector<in
     auto* cancel = button("btnCancel", "Cancel", 193);
     ok->setDefault(true);
 
-    const double length = ReadRealSetting(shell.CommandTree(), "Trig:PattLen", 127);
+    const double length = ReadSetting(shell.CommandTree(), TriggerKeys.PattLen, 127);
     Field_->setText(QString::number(static_cast<long long>(RoundHalfEven(length))));
     Fill(-1);
 

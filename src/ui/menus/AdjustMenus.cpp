@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/CalibrationSettingKeys.h"
 #include "core/DotNumberText.h"
 #include "core/Handlers.h"
 #include "core/SettingReaders.h"
@@ -68,7 +69,7 @@ void TCalibrationFormBase::FollowChannelGroup(int page, QLabel* label) {
     groups->SetOnUpdateMe([apply](TRC_Switcher& sw) {
         if (auto* h = dynamic_cast<TRadioSwHandler*>(sw.GetHandler())) apply(h->GetItemIndex());
     });
-    apply(ReadChoiceSetting(Shell_.CommandTree(), "Shadow:Calibr:ChnlsBW", 0));
+    apply(ReadSetting(Shell_.CommandTree(), CalibrationKeys.ChannelsAndBand));
 }
 
 void TCalibrationFormBase::SetTopPanel(int page) {

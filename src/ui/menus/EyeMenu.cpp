@@ -2,10 +2,12 @@
 
 #include <string>
 
+#include "core/AnalysisSettingKeys.h"
 #include "core/Handlers.h"
 #include "core/MenuKinds.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "serial/SerialSettingKeys.h"
 #include "ui/controls/ButtonSwitchers.h"
 #include "ui/controls/EditSwitcher.h"
 #include "ui/controls/SourceSwitcher.h"
@@ -118,7 +120,7 @@ TEye_Form::TEye_Form(TSideMenus& menus, QWidget* mainWindow, TShell& shell) : TS
     UpdateMenu();
 }
 
-int TEye_Form::Measure() const { return ReadChoiceSetting(Shell_.CommandTree(), "Eye:Measure", 0); }
+int TEye_Form::Measure() const { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.EyeMeasure, 0); }
 
 TRC_RightMenuPanel* TEye_Form::Page(int page) const {
     return page >= 1 && page <= PageCount ? Pages_[static_cast<std::size_t>(page - 1)] : Pages_[0];
@@ -131,7 +133,7 @@ void TEye_Form::UpdateMenu() {
     const bool mode = Measure() != 0;
     XButton_->setEnabled(mode);
     YButton_->setEnabled(mode);
-    const bool weight = ReadChoiceSetting(Shell_.CommandTree(), "Eye:Mode", 0) == StatWeight;
+    const bool weight = ReadSetting(Shell_.CommandTree(), SerialKeys.EyeMode) == StatWeight;
     RetargetSwitcher(*StatEdit_, weight ? "Weight" : "Window");
     StatEdit_->SetCaption(QString::fromStdString(Shell_.LangStr(weight ? "UpWEIGHT" : "UpWAVEFORMS")));
 }

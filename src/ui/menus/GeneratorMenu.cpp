@@ -1,5 +1,6 @@
 #include "ui/menus/GeneratorMenu.h"
 
+#include "acq/AcqSettingKeys.h"
 #include "core/Handlers.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
@@ -76,7 +77,7 @@ TGenerator_Form::TGenerator_Form(TSideMenus& menus, QWidget* mainWindow, TShell&
 }
 
 void TGenerator_Form::FollowMode() {
-    const int mode = ReadChoiceSetting(Shell_.CommandTree(), "Gen:Mode", gmOff);
+    const int mode = ReadSetting(Shell_.CommandTree(), GeneratorOutputKeys.Mode);
     const bool pattern = mode == gmNRZ || mode == gmRZ;
     ClockPeriod_->SetCaption(QString::fromStdString(Shell_.LangStr(pattern ? "CLOCK" : "PERIOD")));
     RetargetSwitcher(*ClockPeriod_, mode == gmRZ ? "RzClock" : mode == gmNRZ ? "NrzClock" : "PulsePeriod");

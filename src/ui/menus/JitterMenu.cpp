@@ -5,6 +5,7 @@
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "serial/ScopeSerialServices.h"
+#include "serial/SerialSettingKeys.h"
 #include "ui/JitterPlotWindows.h"
 #include "ui/controls/ButtonSwitchers.h"
 #include "ui/controls/EditSwitcher.h"
@@ -62,7 +63,7 @@ TRC_RightMenuPanel* TJitter_Form::Page(int page) const {
 }
 
 void TJitter_Form::UpdateMenu() {
-    const bool level = ReadChoiceSetting(Shell_.CommandTree(), "Jitter:SmplLvl", 0) == 1;
+    const bool level = ReadSetting(Shell_.CommandTree(), SerialKeys.JitterSmplLvl) == 1;
     RetargetSwitcher(*Level_, level ? "CustLevel" : "PercAmpl");
     Level_->SetCaption(QString::fromStdString(Shell_.LangStr(level ? "LEVEL" : "AMPLITUDE")));
 }
@@ -94,7 +95,7 @@ void TJitterUiFeature::WindowGone() {
 }
 
 void TJitterUiFeature::ClearJitterPlotBit(int plot) {
-    if (auto* plots = FindSetting<TCheckSwHandler>(Shell_.CommandTree(), "Jitter:JPlots")) plots->SetBit(plot, false);
+    if (auto* plots = FindSetting(Shell_.CommandTree(), SerialKeys.JitterPlots)) plots->SetBit(plot, false);
 }
 
 }  // namespace vt

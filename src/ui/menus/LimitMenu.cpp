@@ -6,6 +6,7 @@
 #include "analysis/Limit.h"
 #include "analysis/MeasurementList.h"
 #include "analysis/Measurements.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/Handlers.h"
 #include "core/MenuKinds.h"
@@ -87,7 +88,7 @@ TRC_RightMenuPanel* TLimt_Form::Page(int page) const {
 }
 
 int TLimt_Form::ChosenSlot() const {
-    const int slot = ReadChoiceSetting(Shell_.CommandTree(), "Shadow:NPar", 0);
+    const int slot = ReadSetting(Shell_.CommandTree(), AnalysisKeys.LimitSlot);
     return slot >= 0 && slot < MeasStatisticSlotCount ? slot : 0;
 }
 
@@ -111,7 +112,7 @@ void TLimt_Form::UpdateMenu() {
     if (Pages_[1]->GroupMnemonics() != group) Pages_[1]->SetGroupMnemonics(group);
     Conditions_->setEnabled(Meas_.LimitTest().Activ(slot));
 
-    const bool failures = ReadChoiceSetting(tree, "Limit:RunUntil", 0) == UntilFailur;
+    const bool failures = ReadSetting(tree, AnalysisKeys.LimitRunUntil) == UntilFailur;
     RetargetSwitcher(*RunUntil_, failures ? "Failures" : "NWfms");
     RunUntil_->SetCaption(QString::fromStdString(Shell_.LangStr(failures ? "NOFFAILURES" : "NOFWAVEFORMS")));
 

@@ -7,6 +7,7 @@
 
 #include "acq/MainCommands.h"
 
+#include "core/DisplaySettingKeys.h"
 #include "core/Handlers.h"
 #include "core/MenuKinds.h"
 #include "core/SettingReaders.h"
@@ -14,6 +15,7 @@
 #include "core/UndoBuffer.h"
 #include "core/UserServices.h"
 #include "serial/ScopeSerialServices.h"
+#include "serial/SerialSettingKeys.h"
 #include "ui/controls/ButtonSwitchers.h"
 #include "ui/controls/CommandSwitchers.h"
 #include "ui/controls/EditSwitcher.h"
@@ -68,7 +70,7 @@ TMask_Form::TMask_Form(TSideMenus& menus, QWidget* mainWindow, TShell& shell, TM
     {
         TPageStacker page(*p, FirstTop);
         on(Passive(page, p, "swCreateMask", QStringLiteral("Create Mask...")), [this] {
-            if (auto* test = FindSetting<TOnOffHandler>(Shell_.CommandTree(), "Mask:Test")) test->SetOn(false);
+            if (auto* test = FindSettingAs<TOnOffHandler>(Shell_.CommandTree(), MaskKeys.Test)) test->SetOn(false);
             SetTopPanel(CreatePage);
         });
         page.Adopt(new TRC_RightCommandSwitcher(p), "swEraseMask", QStringLiteral("Erase Mask"), ":Mask:EraseMask");
@@ -176,7 +178,7 @@ void TMask_Form::UpdateMenu() {
     enable("swDeletePolygon", selected);
     enable("swAddPoint", selected && current->SelectedVertex >= 0);
     enable("swDeletePoint", selected && current->SelectedVertex >= 0);
-    const int until = std::clamp(ReadChoiceSetting(Shell_.CommandTree(), "Mask:RunUntil", 0), 0, 4);
+    const int until = std::clamp(ReadSetting(Shell_.CommandTree(), SerialKeys.MaskRunUntil), 0, 4);
     const auto& count = Counts[static_cast<std::size_t>(until == 0 ? 0 : until - 1)];
     RetargetSwitcher(*Count_, count.second);
     Count_->SetCaption(QString::fromStdString(Shell_.LangStr(count.first)));

@@ -6,6 +6,8 @@
 #include "acq/SignalSources.h"
 #include "analysis/MeasurementList.h"
 #include "analysis/MeasurementSettings.h"
+#include "analysis/MeasurementSourceKeys.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/MenuKinds.h"
 #include "core/SettingReaders.h"
@@ -174,7 +176,7 @@ TRC_RightMenuPanel* TMeas_Form::Page(int page) const {
     return page >= 1 && page <= PageCount ? Pages_[static_cast<std::size_t>(page - 1)] : Pages_[0];
 }
 
-int TMeas_Form::Display() const { return ReadChoiceSetting(Shell_.CommandTree(), "Meas:Display", mdOff); }
+int TMeas_Form::Display() const { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.MeasDisplay, mdOff); }
 
 bool TMeas_Form::Spectrum() const { return Settings_.DisplSrcIsSpectrum(); }
 
@@ -183,7 +185,7 @@ void TMeas_Form::UpdateMenu() {
     TResetOnExit<bool> done(Updating_, false);
     Updating_ = true;
     TCommandTree* tree = Shell_.CommandTree();
-    const int source = ReadChoiceSetting(tree, "Meas:DisplSrc", ssCh1);
+    const int source = ReadSetting(tree, AnalysisKeys.MeasDisplSrc, ssCh1);
     const std::string group = "Meas:" + SourceShortName(source >= 0 && source < SignalRecordCount ? source : ssCh1);
     for (int n : {pgDefine, pgThresholds, pgMargins, pgX, pgY, pgFftDefine, pgDual, pgFftLists}) {
         TRC_RightMenuPanel* panel = Page(n);
@@ -203,16 +205,16 @@ void TMeas_Form::UpdateMenu() {
     DefineButton_->setEnabled(display != mdOff);
     StatisticsButton_->setEnabled(display == mdStatistic);
     DualButton_->setEnabled(display != mdOff && !spectrum && source <= ssM4);
-    const std::string src = group + ":";
-    ThresholdsButton_->setEnabled(ReadChoiceSetting(tree, src + "Thresh", 0) == ThreshCustom);
-    const bool weight = ReadChoiceSetting(tree, "Meas:StatMode", 0) == StatWeight;
+    const TMeasSourceKeys& keys = MeasSourceKeys(source >= 0 && source < SignalRecordCount ? source : ssCh1);
+    ThresholdsButton_->setEnabled(ReadSetting(tree, keys.Thresh, 0) == ThreshCustom);
+    const bool weight = ReadSetting(tree, AnalysisKeys.MeasStatMode, 0) == StatWeight;
     RetargetSwitcher(*StatEdit_, weight ? "Weight" : "Window");
     StatEdit_->SetCaption(QString::fromStdString(Shell_.LangStr(weight ? "UpWEIGHT" : "UpWAVEFORMS")));
-    const bool percent = ReadChoiceSetting(tree, src + "Unit", UnitPercent) == UnitPercent;
+    const bool percent = ReadSetting(tree, keys.Unit, UnitPercent) == UnitPercent;
     static constexpr const char* percents[] = {"UpThPerc", "MidThPerc", "LowThPerc"};
     static constexpr const char* rows[] = {"UpThresh", "MidThresh", "LowThresh"};
     for (int i = 0; i < 3; ++i) RetargetSwitcher(*Thresholds_[static_cast<std::size_t>(i)], percent ? percents[i] : rows[i]);
-    const bool marker = ReadChoiceSetting(tree, src + "MargMode", MargMarker) == MargMarker;
+    const bool marker = ReadSetting(tree, keys.MargMode, MargMarker) == MargMarker;
     RetargetSwitcher(*Margins_[0], marker ? "LeftMarker" : "LeftSlope");
     RetargetSwitcher(*Margins_[1], marker ? "RightMarker" : "RightSlope");
     // No statistics page without statistics.

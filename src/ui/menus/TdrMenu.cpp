@@ -9,7 +9,9 @@
 #include "core/MenuKinds.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TdrSettingKeys.h"
 #include "serial/ScopeSerialServices.h"
+#include "serial/SerialSettingKeys.h"
 #include "ui/MainWindow.h"
 #include "ui/controls/ButtonSwitchers.h"
 #include "ui/controls/CommandSwitchers.h"
@@ -109,7 +111,7 @@ TTDR_Form::TTDR_Form(TSideMenus& menus, QWidget* mainWindow, TShell& shell) : TS
 
 void TTDR_Form::Follow() {
     TCommandTree* tree = Shell_.CommandTree();
-    const int mode = ReadChoiceSetting(tree, "TDR:Mode", 0);
+    const int mode = ReadSetting(tree, TdrKeys.Mode, 0);
     TScopeSerialServices* serial = Serial(Shell_);
     const bool active = serial ? serial->Tdr().IsTdrActive() : mode != 0;
     const bool tdt = mode == 2;
@@ -122,14 +124,14 @@ void TTDR_Form::Follow() {
     Pages_[1]->SetCaption(QString::fromStdString(" " + name + " Channels "));
     Pages_[3]->SetCaption(QString::fromStdString(" " + name + " Correction "));
     Pages_[4]->SetCaption(QString::fromStdString(" " + name + " Measure "));
-    const std::string channel = ReadChoiceSetting(tree, "Shadow:TDRChSelect", 0) == 1 ? "TDR:Ch2" : "TDR:Ch1";
+    const std::string channel = ReadSetting(tree, SerialKeys.TdrChannelSelect) == 1 ? "TDR:Ch2" : "TDR:Ch1";
     if (Pages_[1]->GroupMnemonics() != channel) Pages_[1]->SetGroupMnemonics(channel);
     if (Pages_[3]->GroupMnemonics() != channel) Pages_[3]->SetGroupMnemonics(channel);
-    const int source = std::clamp(ReadChoiceSetting(tree, "TDR:Source", 0), 0, 3);
+    const int source = std::clamp(ReadSetting(tree, SerialKeys.TdrSource), 0, 3);
     const std::string measured = std::string("TDR:") + SourceNames[source];
     if (Pages_[4]->GroupMnemonics() != measured) Pages_[4]->SetGroupMnemonics(measured);
     Normalized_->setVisible(source >= 2);
-    const bool dielectric = ReadChoiceSetting(tree, "TDR:Unit", 0) == 1;
+    const bool dielectric = ReadSetting(tree, TdrKeys.Unit, 0) == 1;
     Propagation_->SetCaption(QString::fromStdString(Shell_.LangStr(dielectric ? "EdDIELECTRICCONST" : "EdVELOCITY")));
     RetargetSwitcher(*Propagation_, dielectric ? "DielConst" : "Velos");
 }

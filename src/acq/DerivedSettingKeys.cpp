@@ -1,0 +1,58 @@
+#include "acq/DerivedSettingKeys.h"
+
+#include <utility>
+
+#include "acq/SignalSources.h"
+
+namespace vt {
+
+TFunctionKeys::TFunctionKeys(std::string_view prefix)
+    : Operat(KeyPath(prefix, "Operat"), 0),
+      Source1(KeyPath(prefix, "Source1"), ssNone),
+      Source2(KeyPath(prefix, "Source2"), ssNone),
+      Const(KeyPath(prefix, "Const"), 0),
+      SmoothLen(KeyPath(prefix, "SmoothLen"), 0),
+      TrendMeas(KeyPath(prefix, "TrendMeas"), 0),
+      Display(KeyPath(prefix, "Display"), false) {}
+
+TSpectrumKeys::TSpectrumKeys(std::string_view prefix)
+    : Source(KeyPath(prefix, "Source"), ssNone), Window(KeyPath(prefix, "Window"), 0) {}
+
+TViewKeys::TViewKeys(std::string_view prefix)
+    : ComplexScale(KeyPath(prefix, "ComplexScale"), 0),
+      Suppress(KeyPath(prefix, "Suppress"), 0),
+      SupprLevel(KeyPath(prefix, "SupprLevel"), -50),
+      VScaleType(KeyPath(prefix, "VScaleType"), 0),
+      VertScale(KeyPath(prefix, "VertScale"), 1),
+      VertDBScale(KeyPath(prefix, "VertDBScale"), 20),
+      Offset(KeyPath(prefix, "Offset"), 0),
+      OffsInDB(KeyPath(prefix, "OffsInDB"), 0),
+      OffsPhase(KeyPath(prefix, "OffsPhase"), 0),
+      PhaseScale(KeyPath(prefix, "PhaseScale"), 1),
+      HorScale(KeyPath(prefix, "HorScale"), 1),
+      HorPosition(KeyPath(prefix, "HorPosition"), 0) {}
+
+// Made on first use: a key holds only its header and slot, never a handler.
+const TFunctionKeys& FunctionKeys(int function) {
+    static const std::array<TFunctionKeys, 4> keys{TFunctionKeys("F1:"), TFunctionKeys("F2:"), TFunctionKeys("F3:"),
+                                                   TFunctionKeys("F4:")};
+    return keys[static_cast<std::size_t>(function)];
+}
+
+const TSpectrumKeys& SpectrumKeys(int spectrum) {
+    static const std::array<TSpectrumKeys, 2> keys{TSpectrumKeys("Spectr1:"), TSpectrumKeys("Spectr2:")};
+    return keys[static_cast<std::size_t>(spectrum)];
+}
+
+const TViewKeys& ViewKeys(int source) {
+    static const std::array<TViewKeys, SourceIndexCount + 1> keys = [] {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return std::array<TViewKeys, SourceIndexCount + 1>{
+                TViewKeys("Zoom:" + SourceShortName(static_cast<int>(I)) + ":")...};
+        }(std::make_index_sequence<SourceIndexCount + 1>{});
+    }();
+    const int index = source >= 0 && source < SourceIndexCount ? source : SourceIndexCount;
+    return keys[static_cast<std::size_t>(index)];
+}
+
+}  // namespace vt

@@ -1,0 +1,54 @@
+#pragma once
+// The keys of the settings derived sources are computed and shown from: the functions ("F1:".."F4:"),
+// the spectra ("Spectr1:", "Spectr2:") and each source's view ("Zoom:<short source name>:"). Their
+// starts differ by source, so they are registered by header; a key's start is what the acquisition
+// takes while the setting is absent.
+#include <array>
+
+#include "core/SettingKeys.h"
+
+namespace vt {
+
+struct TFunctionKeys {
+    explicit TFunctionKeys(std::string_view prefix);
+
+    TChoiceKey Operat;
+    TSourceKey Source1;
+    TSourceKey Source2;
+    TRealKey Const;
+    TIntKey SmoothLen;
+    TChoiceKey TrendMeas;
+    TOnOffKey Display;
+};
+
+struct TSpectrumKeys {
+    explicit TSpectrumKeys(std::string_view prefix);
+
+    TSourceKey Source;
+    TChoiceKey Window;
+};
+
+struct TViewKeys {
+    explicit TViewKeys(std::string_view prefix);
+
+    TChoiceKey ComplexScale;  // magnitude, phase, real, imaginary
+    TMaskKey Suppress;        // bit 0 DC, bit 1 phase
+    TRealKey SupprLevel;
+    TChoiceKey VScaleType;  // linear, logarithmic
+    TRealKey VertScale;
+    TRealKey VertDBScale;
+    TRealKey Offset;
+    TRealKey OffsInDB;
+    TRealKey OffsPhase;
+    TRealKey PhaseScale;
+    TRealKey HorScale;
+    TIntKey HorPosition;
+};
+
+// Function 0..3 (F1..F4), spectrum 0..1.
+const TFunctionKeys& FunctionKeys(int function);
+const TSpectrumKeys& SpectrumKeys(int spectrum);
+// By signal source index; an index outside the sources gives the keys of none ("???").
+const TViewKeys& ViewKeys(int source);
+
+}  // namespace vt

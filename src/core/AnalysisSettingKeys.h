@@ -1,0 +1,30 @@
+#pragma once
+// The keys of the analysis settings that the acquisition and the display read below the libraries
+// that own them: the measurement, histogram, marker, limit, eye and jitter switches.
+#include "core/SettingKeys.h"
+
+namespace vt {
+
+struct TAnalysisKeySet {
+    TChoiceKey MeasDisplay{"Meas:Display", 0};  // off, parameters, statistics
+    TSourceKey MeasDisplSrc{"Meas:DisplSrc", 0};  // Ch1 (signal source 0)
+    TOnOffKey MeasView{"Meas:View", true};
+    TChoiceKey MeasMode{"Meas:Mode", 0};  // permanent, single
+    TChoiceKey MeasStatMode{"Meas:StatMode", 0};  // permanent, window, weight
+    TIntKey MeasWindow{"Meas:Window", 8};
+    TIntKey MeasWeight{"Meas:Weight", 8};
+    TOnOffKey LimitTestOn{"Limit:TestOn", false};
+    TChoiceKey HistAxis{"Hist:Axis", 0};  // off, vertical, horizontal
+    TSourceKey HistSource{"Hist:Source", 0};  // Ch1 (signal source 0)
+    TOnOffKey MarkRefer{"Mark:Refer", false};
+    TChoiceKey MarkType{"Mark:Type", 0};  // off, X markers, Y markers, XY
+    TChoiceKey LimitRunUntil{"Limit:RunUntil", 0};  // Stop button, failure, waveforms
+    TChoiceKey LimitSlot{"Shadow:NPar", 0};  // the parameter slot the menu shows
+    TOnOffKey JitterOn{"Jitter:JitterOn", false};
+    TChoiceKey EyeMeasure{"Eye:Measure", 0};  // off, NRZ, RZ
+    TOnOffKey EyeStatistic{"Eye:Statistic", false};
+};
+
+inline const TAnalysisKeySet AnalysisKeys;
+
+}  // namespace vt

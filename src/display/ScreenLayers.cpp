@@ -101,16 +101,8 @@ void TScreenLayer::Unregister() {
     if (Screen_->SlotLayer(Slot_) == this) Screen_->RegisterLayer(Slot_, nullptr);
 }
 
-void TScreenLayer::SetPixel(int x, int y) {
-    if (Screen_) Screen_->SetLayerPixel(Slot_, x, y);
-}
-
 void TScreenLayer::SetPixelOnce(int x, int y) {
     if (Screen_) Screen_->SetLayerPixelOnce(Slot_, x, y);
-}
-
-void TScreenLayer::ClearPixel(int x, int y) {
-    if (Screen_) Screen_->ClearLayerPixel(Slot_, x, y);
 }
 
 void TScreenLayer::BeginUpdate() {

@@ -18,18 +18,7 @@ TSignalScreen::TSignalScreen(TScreenSink* sink, bool noMargin) : TScanLinesScree
     RecalcLayerMasks();
 }
 
-int TSignalScreen::CheckedSlot(int slot) {
-    if (slot < 0 || slot >= SlotCount) VT_INTERNAL_ERROR(SignalScreenUnitName, "Range check error");
-    return slot;
-}
-
-std::size_t TSignalScreen::WordIndex(int x, int y) const {
-    const int column = NoMargin_ ? x : x + ScreenMargin;
-    if (static_cast<unsigned>(column) >= static_cast<unsigned>(Width()) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(Height()))
-        VT_INTERNAL_ERROR(SignalScreenUnitName, "Range check error");
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column);
-}
+void TSignalScreen::RangeError() { VT_INTERNAL_ERROR(SignalScreenUnitName, "Range check error"); }
 
 void TSignalScreen::Resize(int left, int top, int width, int height) {
     // The waiting pixels were of the old size: the new bitmap starts from the screen's colour.
@@ -61,15 +50,6 @@ void TSignalScreen::RegisterLayer(int slot, TScreenLayer* layer) {
     Slots_[CheckedSlot(slot)].Layer = layer;
 }
 
-void TSignalScreen::Touch(std::size_t i, int x, int y) {
-    const std::size_t block = i / 64;
-    Pending_[block] |= std::uint64_t{1} << (i % 64);
-    PendingBlocks_[block / 64] |= std::uint64_t{1} << (block % 64);
-    AnyPending_ = true;
-    const int column = x - FirstLayerX();
-    MarkChanged(column, y, column, y);
-}
-
 void TSignalScreen::SettlePixels() {
     if (!AnyPending_) return;
     AnyPending_ = false;
@@ -81,9 +61,39 @@ void TSignalScreen::SettlePixels() {
     // the rising index.
     std::size_t rowStart = 0;
     int y = 0;
+    // A pixel of one owner (most of a sweep's) takes that owner's colour as the walk of the owners
+    // gives it; a layer of one colour gives the same pixel all over, found once a settling.
+    const TColor screenColour = Color();
+    std::array<std::uint32_t, SlotCount> uniformPixel{};  // 0: not known yet
+    std::uint32_t notUniform = 0;
+    const auto soleOwnerPixel = [&](std::uint32_t w, int x) {
+        ++Compositions_;
+        const int slot = std::countr_zero(w);
+        const TScreenLayer* layer = Slots_[static_cast<std::size_t>(slot)].Layer;
+        if (!layer) return SoleOwnerPixel(TColor(0), screenColour);
+        if ((slot == slCh1 || slot == slCh2) && InIntensifiedRange(x)) return SoleOwnerPixel(IntensifiedColor, screenColour);
+        if ((notUniform & w) == 0) {
+            std::uint32_t& pixel = uniformPixel[static_cast<std::size_t>(slot)];
+            if (pixel != 0) return pixel;
+            if (layer->UniformColor()) return pixel = SoleOwnerPixel(layer->Color(), screenColour);
+            notUniform |= w;
+        }
+        return SoleOwnerPixel(layer->CellColor(x, y), screenColour);
+    };
     for (std::size_t group = 0; group < PendingBlocks_.size(); ++group) {
         for (std::uint64_t blocks = std::exchange(PendingBlocks_[group], 0); blocks != 0; blocks &= blocks - 1) {
             const std::size_t block = group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
+            // The next block's first waiting pixel is asked for while this block's are composed: a
+            // sweep leaves few waiting pixels a block, each on lines of its own. The bitmap's rows lie
+            // as the owner words do.
+            if (const std::uint64_t later = blocks & (blocks - 1); later != 0) {
+                const std::size_t next = group * 64 + static_cast<std::size_t>(std::countr_zero(later));
+                if (const std::uint64_t nextBits = Pending_[next]; nextBits != 0) {
+                    const std::size_t j = next * 64 + static_cast<std::size_t>(std::countr_zero(nextBits));
+                    __builtin_prefetch(&Words_[j]);
+                    __builtin_prefetch(canvas.Row(0) + j, 1);
+                }
+            }
             for (std::uint64_t bits = std::exchange(Pending_[block], 0); bits != 0; bits &= bits - 1) {
                 const std::size_t i = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
                 while (i - rowStart >= width) {
@@ -92,19 +102,12 @@ void TSignalScreen::SettlePixels() {
                 }
                 const std::uint32_t w = Words_[i];
                 const int column = static_cast<int>(i - rowStart);
-                canvas.Row(y)[column] = w != 0 ? ComposePixelColor(w, column + firstX, y).ToPixel() : background;
+                canvas.Row(y)[column] = w == 0                ? background
+                                        : (w & (w - 1)) == 0 ? soleOwnerPixel(w, column + firstX)
+                                                             : ComposePixelColor(w, column + firstX, y).ToPixel();
             }
         }
     }
-}
-
-void TSignalScreen::SetLayerPixel(int slot, int x, int y) {
-    const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-    const std::size_t i = WordIndex(x, y);
-    const std::uint32_t w = Words_[i] | s.Bit;
-    Words_[i] = w;
-    // Hidden below an opaque owner: the bit is enough, the pixel shows the same colour.
-    if ((w & s.CoveringMask) == 0) Touch(i, x, y);
 }
 
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
@@ -114,15 +117,6 @@ void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
     const std::uint32_t w = Words_[i] | s.Bit;
     Words_[i] = w;
     if ((w & s.CoveringMask) == 0) Touch(i, x, y);
-}
-
-void TSignalScreen::ClearLayerPixel(int slot, int x, int y) {
-    const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-    const std::size_t i = WordIndex(x, y);
-    const std::uint32_t old = Words_[i];
-    if ((old & s.Bit) == 0) return;
-    Words_[i] = old & ~s.Bit;
-    if ((old & s.CoveringMask) == 0) Touch(i, x, y);
 }
 
 namespace {

@@ -90,9 +90,7 @@ void TSignalObj::RestoreFromMirror(TSignalObj& mirror) {
     mirror.CopyToMirror(*this);
 }
 
-void TSignalObj::CheckIndex(int i) {
-    if (i < 0 || i >= MaxSignalPoints) VT_INTERNAL_ERROR(UnitName, "Range check error: point index");
-}
+void TSignalObj::IndexError() { VT_INTERNAL_ERROR(UnitName, "Range check error: point index"); }
 
 void TSignalObj::SetLength(int length) {
     if (length < 0 || length > MaxSignalPoints) VT_INTERNAL_ERROR(UnitName, "Range check error: Length");
@@ -141,12 +139,6 @@ double TSignalObj::GetPoint(int i) const {
     if (TdrUnit_ == tdrNone || Raw_) return v;
     const double rho = (v - TdrOffset_) / TdrScale_;
     return TdrUnit_ == tdrOhm ? RhoToOhm(rho) : rho;
-}
-
-void TSignalObj::SetPoint(int i, double v) {
-    CheckIndex(i);
-    Data1_[i] = v;
-    Unmirrored1_[static_cast<std::size_t>(i) >> ChangedBlockShift] = 1;
 }
 
 double TSignalObj::GetSecondPoint(int i) const {

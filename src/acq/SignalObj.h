@@ -151,7 +151,12 @@ public:
 
     // --- points (index 0..4095)
     double GetPoint(int i) const;  // with the TDR conversion unless Raw
-    void SetPoint(int i, double v);
+    // Inline: an acquisition stores every point it receives through it.
+    void SetPoint(int i, double v) {
+        CheckIndex(i);
+        Data1_[static_cast<std::size_t>(i)] = v;
+        Unmirrored1_[static_cast<std::size_t>(i) >> ChangedBlockShift] = 1;
+    }
     double GetSecondPoint(int i) const;
     void SetSecondPoint(int i, double v);
     double GetMagnitude(int i) const;  // spectra only
@@ -229,7 +234,11 @@ private:
     static constexpr int ChangedBlocks = MaxSignalPoints >> ChangedBlockShift;
     using TChangedBlocks = std::array<std::uint8_t, ChangedBlocks>;
     static void MarkBlocksBelow(TChangedBlocks& blocks, int n);
-    static void CheckIndex(int i);
+    static void CheckIndex(int i) {
+        if (i < 0 || i >= MaxSignalPoints) [[unlikely]]
+            IndexError();
+    }
+    [[noreturn]] static void IndexError();
     // Copies the blocks flagged on either side and clears both sides' flags.
     static void CopyBlocks(const std::array<double, MaxSignalPoints>& from, std::array<double, MaxSignalPoints>& to,
                            TChangedBlocks& fromBlocks, TChangedBlocks& toBlocks);

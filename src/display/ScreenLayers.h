@@ -88,7 +88,13 @@ public:
     bool Grabbable = false;
 
 protected:
-    std::size_t CellIndex(int x, int y) const;
+    // Inline: every placed point and every settled pixel of a layer asks it.
+    std::size_t CellIndex(int x, int y) const {
+        if (x < 0 || x > MaxX_ || y < 0 || y > MaxY_) [[unlikely]]
+            CellRangeError();
+        return InsideCellIndex(x, y);
+    }
+    [[noreturn]] static void CellRangeError();
     // For a cell known to lie in the grid.
     std::size_t InsideCellIndex(int x, int y) const {
         return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_;

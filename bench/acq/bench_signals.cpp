@@ -90,4 +90,27 @@ void BM_WfmDataReply(benchmark::State& state) {
 }
 BENCHMARK(BM_WfmDataReply)->Unit(benchmark::kMicrosecond);
 
+// The records' side of one acquisition pass on both channels, as the running program keeps it: the
+// pass begins (the last whole record stays readable), the channel's points are stored, the pass ends.
+void BM_AcquiredPassKeeping(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    auto recs = std::make_unique<TSignalRecords>();
+    recs->ResetSignalObjects();
+    double v = 0;
+    for (auto _ : state) {
+        for (int source : {ssCh1, ssCh2}) {
+            recs->BeginAcquiredPass(source);
+            TSignalObj& r = recs->Record(source);
+            r.SetLength(length);
+            for (int i = 0; i < length; ++i) r.SetPoint(i, v + i * 1e-3);
+            recs->EndAcquiredPass(source);
+        }
+        v += 1e-6;
+        benchmark::DoNotOptimize(recs->StoredRecord(ssCh1)->Data1());
+    }
+    state.counters["time/pass"] = benchmark::Counter(static_cast<double>(state.iterations()) * 2,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AcquiredPassKeeping)->Arg(512)->Arg(4096)->ArgNames({"points"});
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <span>
 #include <vector>
 
 #include "acq/SignalSources.h"
@@ -87,7 +88,8 @@ void BM_RegradeAll(benchmark::State& state) {
     }
 }
 
-// Sweeps of a 4096-point sine moving one row each time, after 1,000 sweeps that fill the history.
+// Sweeps of a 4096-point sine moving one row each time, after 1,000 sweeps that fill the history; the
+// points go to the layer in runs of 128, as the acquisition hands over the points of each read.
 void PlotHistory(benchmark::State& state, int style) {
     bench::TCountingSink sink;
     TScopeCRT crt(TScopeCRT::TProgram{});
@@ -104,18 +106,24 @@ void PlotHistory(benchmark::State& state, int style) {
     layer->SetScales(Points, 0.2, 0);
     const double row = 1 / layer->Scale();
     TSignalScreen& screen = *crt.Screen(1);
+    constexpr int Run = 128;
+    std::vector<double> shifted(Points);
     int sweep = 0;
     const auto plot = [&] {
         const double shift = (sweep++ % 7) * row;
         layer->SetScales(Points, 0.2, 0);
         screen.BeginUpdate();
-        for (int i = 0; i < Points; ++i) layer->PutPoint(i, sine[static_cast<std::size_t>(i)] + shift);
+        for (int i = 0; i < Points; ++i) shifted[static_cast<std::size_t>(i)] = sine[static_cast<std::size_t>(i)] + shift;
+        for (int first = 0; first < Points; first += Run)
+            layer->PutPoints(first, std::span<const double>(shifted).subspan(static_cast<std::size_t>(first), Run));
         screen.EndUpdate();
         bench::ReadFrame(screen);
     };
     for (int k = 0; k < 1000; ++k) plot();
     for (auto _ : state) plot();
     state.SetItemsProcessed(state.iterations() * Points);
+    state.counters["time/point"] = benchmark::Counter(static_cast<double>(state.iterations()) * Points,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PersistSweep(benchmark::State& state) { PlotHistory(state, 2); }

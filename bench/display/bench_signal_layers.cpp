@@ -61,6 +61,9 @@ void PlotSweeps(benchmark::State& state, bool vectors) {
     }
     state.SetItemsProcessed(state.iterations() * sweepsAFrame * Points);
     state.counters["copies"] = static_cast<double>(sink.Copies);
+    // What one placed point costs, its share of the frame included.
+    state.counters["time/point"] = benchmark::Counter(static_cast<double>(state.iterations()) * sweepsAFrame * Points,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_DotSweep(benchmark::State& state) { PlotSweeps(state, false); }

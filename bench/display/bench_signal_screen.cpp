@@ -147,6 +147,8 @@ void BM_SetAndClearLayerPixel(benchmark::State& state) {
         bench::ReadFrame(s.Screen);
     }
     state.SetItemsProcessed(state.iterations() * 500);
+    state.counters["time/pixel"] = benchmark::Counter(static_cast<double>(state.iterations()) * 500,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_SetAndClearLayerPixel)->Args({522, 81})->Args({1672, 833});
 

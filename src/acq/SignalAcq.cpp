@@ -488,7 +488,8 @@ void TSignalAcq::AddAcquiredPoint(int channel, std::uint16_t word) {
     if (i > MaxSignalPoints - 1 || !PassRecord_[k]) return;
     TSignalObj& rec = *PassRecord_[k];
     const double v = ScaleRawValue(channel, word);
-    const double* data = rec.Data1();
+    // Read through the const view: the writable one would count every point as changed.
+    const double* data = std::as_const(rec).Data1();
     const double p = data[i];
     switch (StoreMode_) {
         case smAvgStab: {

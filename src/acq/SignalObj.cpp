@@ -30,9 +30,67 @@ double PhaseDegrees(double re, double im) {
     return std::atan2(im, re) * (180.0 / std::numbers::pi);
 }
 
-void TSignalObj::CheckIndex(int i) {
-    if (i < 0 || i >= MaxSignalPoints) VT_INTERNAL_ERROR(UnitName, "Range check error: point index");
+TSignalObj::TSignalObj(const TSignalObj& other)
+    : TSignalObjFields(other), Data1_(other.Data1_), Data2_(other.Data2_) {}
+
+TSignalObj::TSignalObj(TSignalObj&& other) noexcept
+    : TSignalObjFields(std::move(other)), Data1_(other.Data1_), Data2_(other.Data2_) {}
+
+TSignalObj& TSignalObj::operator=(const TSignalObj& other) {
+    if (this == &other) return *this;
+    TSignalObjFields::operator=(other);
+    Data1_ = other.Data1_;
+    Data2_ = other.Data2_;
+    MarkAllUnmirrored();
+    return *this;
 }
+
+TSignalObj& TSignalObj::operator=(TSignalObj&& other) noexcept {
+    if (this == &other) return *this;
+    TSignalObjFields::operator=(std::move(other));
+    Data1_ = other.Data1_;
+    Data2_ = other.Data2_;
+    MarkAllUnmirrored();
+    return *this;
+}
+
+void TSignalObj::MarkBlocksBelow(TChangedBlocks& blocks, int n) {
+    for (int b = 0; b < ChangedBlocks && (b << ChangedBlockShift) < n; ++b) blocks[static_cast<std::size_t>(b)] = 1;
+}
+
+void TSignalObj::CopyBlocks(const std::array<double, MaxSignalPoints>& from, std::array<double, MaxSignalPoints>& to,
+                            TChangedBlocks& fromBlocks, TChangedBlocks& toBlocks) {
+    constexpr int Block = 1 << ChangedBlockShift;
+    // Neighbouring blocks in one copy.
+    for (int b = 0; b < ChangedBlocks;) {
+        if (!fromBlocks[static_cast<std::size_t>(b)] && !toBlocks[static_cast<std::size_t>(b)]) {
+            ++b;
+            continue;
+        }
+        int end = b + 1;
+        while (end < ChangedBlocks && (fromBlocks[static_cast<std::size_t>(end)] || toBlocks[static_cast<std::size_t>(end)])) ++end;
+        std::copy(from.begin() + b * Block, from.begin() + end * Block, to.begin() + b * Block);
+        b = end;
+    }
+    fromBlocks.fill(0);
+    toBlocks.fill(0);
+}
+
+void TSignalObj::CopyToMirror(TSignalObj& mirror) {
+    if (this == &mirror) return;
+    static_cast<TSignalObjFields&>(mirror) = *this;
+    // Either side's changes make the two differ there.
+    CopyBlocks(Data1_, mirror.Data1_, Unmirrored1_, mirror.Unmirrored1_);
+    CopyBlocks(Data2_, mirror.Data2_, Unmirrored2_, mirror.Unmirrored2_);
+}
+
+void TSignalObj::RestoreFromMirror(TSignalObj& mirror) {
+    if (this == &mirror) return;
+    // Equal both ways: the mirror copies back into this record.
+    mirror.CopyToMirror(*this);
+}
+
+void TSignalObj::IndexError() { VT_INTERNAL_ERROR(UnitName, "Range check error: point index"); }
 
 void TSignalObj::SetLength(int length) {
     if (length < 0 || length > MaxSignalPoints) VT_INTERNAL_ERROR(UnitName, "Range check error: Length");
@@ -83,11 +141,6 @@ double TSignalObj::GetPoint(int i) const {
     return TdrUnit_ == tdrOhm ? RhoToOhm(rho) : rho;
 }
 
-void TSignalObj::SetPoint(int i, double v) {
-    CheckIndex(i);
-    Data1_[i] = v;
-}
-
 double TSignalObj::GetSecondPoint(int i) const {
     CheckIndex(i);
     return Data2_[i];
@@ -96,6 +149,7 @@ double TSignalObj::GetSecondPoint(int i) const {
 void TSignalObj::SetSecondPoint(int i, double v) {
     CheckIndex(i);
     Data2_[i] = v;
+    Unmirrored2_[static_cast<std::size_t>(i) >> ChangedBlockShift] = 1;
 }
 
 double TSignalObj::GetMagnitude(int i) const {
@@ -200,7 +254,11 @@ void TSignalObj::Assign(const TSignalObj& other) {
 void TSignalObj::AssignWithData(const TSignalObj& other) {
     Assign(other);
     std::copy_n(other.Data1_.begin(), Length_, Data1_.begin());
-    if (IsSpectrum_) std::copy_n(other.Data2_.begin(), Length_, Data2_.begin());
+    MarkBlocksBelow(Unmirrored1_, Length_);
+    if (IsSpectrum_) {
+        std::copy_n(other.Data2_.begin(), Length_, Data2_.begin());
+        MarkBlocksBelow(Unmirrored2_, Length_);
+    }
 }
 
 }  // namespace vt

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vt {
 
@@ -26,11 +27,53 @@ std::string FftWindowName(int window);
 // 180, the origin 0.
 double PhaseDegrees(double re, double im);
 
-class TSignalObj {
-public:
+// Every field of a record but its points: what a mirror copies whole.
+struct TSignalObjFields {
+    std::string Name_;
+    std::uint16_t Length_ = DefaultSignalPoints;
+    bool IsSpectrum_ = false;
+    std::string HorUnit_;
+    double Origin_ = 0;
+    double SampleInterval_ = 0;
+    std::uint16_t ViewStart_ = 0;
+    std::uint16_t Decimation_ = 1;
+    std::string VertUnit_;
+    double VertOffset_ = 0;
+    double VertScale_ = 0.5;
+    double ViewScaleFactor_ = 1.0;
+    double ViewPosition_ = 0;
+    std::uint8_t ComplexScale_ = csMagnitude;
+    bool SkipDC_ = false;
+    bool PhaseGate_ = false;
+    double PhaseGateLevel_ = 0;
+    bool DbOn_ = false;
+    double DbScale_ = 6.0;
+    double DbOffset_ = 0;
+    double PhaseOffset_ = 0;
+    double PhaseScaleFactor_ = 1.0;
+    double MagnitudeMax_ = 0;
+    double PhaseGateLevelAbs_ = 0;
+    std::uint8_t Window_ = 0;
+    double Dielectric_ = 0;
     static constexpr int ConsumerCount = 3;  // consumers that each keep a new-data flag
+    std::array<bool, ConsumerCount> ChangedFlags_{};
+    std::uint8_t TdrUnit_ = tdrNone;
+    double TdrScale_ = 0;
+    double TdrOffset_ = 0;
+    bool Raw_ = false;
+    bool MathResult_ = false;
+};
+
+class TSignalObj : private TSignalObjFields {
+public:
+    static constexpr int ConsumerCount = TSignalObjFields::ConsumerCount;
 
     TSignalObj() = default;
+    // A copy counts as wholly changed towards any mirror.
+    TSignalObj(const TSignalObj& other);
+    TSignalObj& operator=(const TSignalObj& other);
+    TSignalObj(TSignalObj&& other) noexcept;
+    TSignalObj& operator=(TSignalObj&& other) noexcept;
 
     // --- header fields
     const std::string& Name() const { return Name_; }
@@ -108,7 +151,12 @@ public:
 
     // --- points (index 0..4095)
     double GetPoint(int i) const;  // with the TDR conversion unless Raw
-    void SetPoint(int i, double v);
+    // Inline: an acquisition stores every point it receives through it.
+    void SetPoint(int i, double v) {
+        CheckIndex(i);
+        Data1_[static_cast<std::size_t>(i)] = v;
+        Unmirrored1_[static_cast<std::size_t>(i) >> ChangedBlockShift] = 1;
+    }
     double GetSecondPoint(int i) const;
     void SetSecondPoint(int i, double v);
     double GetMagnitude(int i) const;  // spectra only
@@ -118,9 +166,16 @@ public:
     double GetDisplayValue(int i) const;
     const double* Data1() const { return Data1_.data(); }
     const double* Data2() const { return Data2_.data(); }
-    // The arrays themselves, for computations that fill a whole record (spectra, math).
-    double* Data1() { return Data1_.data(); }
-    double* Data2() { return Data2_.data(); }
+    // The arrays themselves, for computations that fill a whole record (spectra, math); the caller
+    // may change any point.
+    double* Data1() {
+        Unmirrored1_.fill(1);
+        return Data1_.data();
+    }
+    double* Data2() {
+        Unmirrored2_.fill(1);
+        return Data2_.data();
+    }
 
     // --- units
     const std::string& GetVertUnitRaw() const { return VertUnit_; }
@@ -155,6 +210,12 @@ public:
     // The header and Length points of Data1 (and of Data2 for a spectrum).
     void AssignWithData(const TSignalObj& other);
 
+    // --- a mirror: one other record made equal to this one at chosen moments. The fields are copied
+    // whole, the points only where either side changed since the two were last made equal, so a
+    // mirror serves one record only.
+    void CopyToMirror(TSignalObj& mirror);
+    void RestoreFromMirror(TSignalObj& mirror);
+
     // --- waveform files. The image functions build and read file contents; the file functions
     // write atomically and, on reading, change the record only when the whole file was read.
     std::string BinaryImage() const;
@@ -167,42 +228,34 @@ public:
     bool LoadText(const std::filesystem::path& file);
 
 private:
-    static void CheckIndex(int i);
+    // The points changed since the record and its mirror were last made equal, a flag for each block
+    // of 256: a point costs one store, with no load for it to wait on.
+    static constexpr int ChangedBlockShift = 8;
+    static constexpr int ChangedBlocks = MaxSignalPoints >> ChangedBlockShift;
+    using TChangedBlocks = std::array<std::uint8_t, ChangedBlocks>;
+    static void MarkBlocksBelow(TChangedBlocks& blocks, int n);
+    static void CheckIndex(int i) {
+        if (i < 0 || i >= MaxSignalPoints) [[unlikely]]
+            IndexError();
+    }
+    [[noreturn]] static void IndexError();
+    // Copies the blocks flagged on either side and clears both sides' flags.
+    static void CopyBlocks(const std::array<double, MaxSignalPoints>& from, std::array<double, MaxSignalPoints>& to,
+                           TChangedBlocks& fromBlocks, TChangedBlocks& toBlocks);
+    void MarkAllUnmirrored() {
+        Unmirrored1_.fill(1);
+        Unmirrored2_.fill(1);
+    }
 
-    std::string Name_;
-    std::uint16_t Length_ = DefaultSignalPoints;
-    bool IsSpectrum_ = false;
     std::array<double, MaxSignalPoints> Data1_{};
     std::array<double, MaxSignalPoints> Data2_{};
-    std::string HorUnit_;
-    double Origin_ = 0;
-    double SampleInterval_ = 0;
-    std::uint16_t ViewStart_ = 0;
-    std::uint16_t Decimation_ = 1;
-    std::string VertUnit_;
-    double VertOffset_ = 0;
-    double VertScale_ = 0.5;
-    double ViewScaleFactor_ = 1.0;
-    double ViewPosition_ = 0;
-    std::uint8_t ComplexScale_ = csMagnitude;
-    bool SkipDC_ = false;
-    bool PhaseGate_ = false;
-    double PhaseGateLevel_ = 0;
-    bool DbOn_ = false;
-    double DbScale_ = 6.0;
-    double DbOffset_ = 0;
-    double PhaseOffset_ = 0;
-    double PhaseScaleFactor_ = 1.0;
-    double MagnitudeMax_ = 0;
-    double PhaseGateLevelAbs_ = 0;
-    std::uint8_t Window_ = 0;
-    double Dielectric_ = 0;
-    std::array<bool, ConsumerCount> ChangedFlags_{};
-    std::uint8_t TdrUnit_ = tdrNone;
-    double TdrScale_ = 0;
-    double TdrOffset_ = 0;
-    bool Raw_ = false;
-    bool MathResult_ = false;
+    TChangedBlocks Unmirrored1_ = AllChanged();
+    TChangedBlocks Unmirrored2_ = AllChanged();
+    static constexpr TChangedBlocks AllChanged() {
+        TChangedBlocks all{};
+        for (auto& b : all) b = 1;
+        return all;
+    }
 };
 
 }  // namespace vt

@@ -196,7 +196,8 @@ void TSignalRecords::BeginAcquiredPass(int source) {
     // After a pass left open the record mixes two: the copy of the last whole one stays.
     if (PassOpen_[source]) return;
     if (!PassCopies_[source]) PassCopies_[source] = std::make_unique<TSignalObj>();
-    *PassCopies_[source] = *Records_[source];
+    // A pass changes few of the points since the last one: only those are copied.
+    Records_[source]->CopyToMirror(*PassCopies_[source]);
     PassOpen_[source] = true;
 }
 
@@ -208,7 +209,7 @@ void TSignalRecords::EndAcquiredPass(int source) {
 bool TSignalRecords::RestoreBrokenPass(int source) {
     CheckRecord(source);
     if (!PassOpen_[source]) return false;
-    *Records_[source] = *PassCopies_[source];
+    Records_[source]->RestoreFromMirror(*PassCopies_[source]);
     PassOpen_[source] = false;
     return true;
 }

@@ -123,7 +123,39 @@ void TNizText::Redraw() {
     InvalidateAll();
 }
 
+bool TNizText::CopyRendered(TPixelRect shown, int dx, int dy, const std::string& text) {
+    const auto r = std::find_if(Rendered_.begin(), Rendered_.end(), [&](const TRenderedText& r) {
+        return r.Shown == shown && r.Dx == dx && r.Dy == dy && r.Text == text && r.Colour == GetFontColor() &&
+               r.Brush == Bitmap().BrushColor && r.Width == Width() && r.ShownWidth == ShownWidth_ &&
+               r.Font == Bitmap().Font();
+    });
+    if (r == Rendered_.end()) return false;
+    const TPixelRect inside = Intersect(shown, Bitmap().Bounds());
+    const std::uint32_t* from = r->Pixels.data();
+    for (int y = inside.Top; y <= inside.Bottom; ++y, from += inside.Width())
+        std::copy_n(from, inside.Width(), Bitmap().Row(y) + inside.Left);
+    return true;
+}
+
+void TNizText::KeepRendered(TPixelRect shown, int dx, int dy, const std::string& text, const QFont& font) {
+    std::erase_if(Rendered_, [&shown](const TRenderedText& r) { return r.Shown == shown; });
+    // Cells come and go with the features: the oldest go first.
+    constexpr std::size_t MostKept = 64;
+    if (Rendered_.size() >= MostKept) Rendered_.erase(Rendered_.begin());
+    const TPixelRect inside = Intersect(shown, Bitmap().Bounds());
+    TRenderedText r{shown, dx, dy, text, GetFontColor(), Bitmap().BrushColor, font, Width(), ShownWidth_, {}};
+    if (!inside.Empty()) {
+        r.Pixels.reserve(static_cast<std::size_t>(inside.Width()) * static_cast<std::size_t>(inside.Height()));
+        for (int y = inside.Top; y <= inside.Bottom; ++y)
+            r.Pixels.insert(r.Pixels.end(), Bitmap().Row(y) + inside.Left, Bitmap().Row(y) + inside.Right + 1);
+    }
+    Rendered_.push_back(std::move(r));
+}
+
 void TNizText::PaintFitted(TPixelRect shown, int dx, int dy, const std::string& text) {
+    // Everything drawn lies in the rectangle and hangs only on what the key holds: the pixels of the
+    // last drawing serve as long as the text stays.
+    if (CopyRendered(shown, dx, dy, text)) return;
     // A text that would run up to the next cell (a long header, or any in a squeezed strip) narrows
     // its letters, so that cells never run into each other; the others are drawn as they are.
     const QString q = QString::fromStdString(text);
@@ -149,6 +181,7 @@ void TNizText::PaintFitted(TPixelRect shown, int dx, int dy, const std::string& 
         Bitmap().DrawText({shown.Left, shown.Top, std::max(shown.Left, right), shown.Bottom}, shown.Left + dx,
                           shown.Top + dy, q);
     font = normal;
+    KeepRendered(shown, dx, dy, text, normal);
 }
 
 void TNizText::Draw(const std::string& text, TPixelRect rect, std::int32_t colour) {
@@ -205,6 +238,7 @@ void TNizText::Resize(int left, int top, int width, int height) {
     TScanLinesTextScreen::Resize(left, top, width, height);
     // The new bitmap is blank: whatever was painted is gone.
     Painted_.clear();
+    Rendered_.clear();
 }
 
 void TNizText::Attach(THisticon* icon) {
@@ -257,6 +291,7 @@ void TNizText::Clear() {
     Delay = DefaultTextDelay;
     Shown_.clear();
     Painted_.clear();
+    Rendered_.clear();
     for (THisticon* icon : Icons_) icon->Wiped();
     TScanLinesTextScreen::Clear();
     Group1Drawn_ = false;

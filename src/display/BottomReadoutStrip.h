@@ -160,6 +160,21 @@ private:
         bool Clean = false;
     };
     std::vector<TPaintedText> Painted_;
+    // The pixels each cell's last text left in its rectangle, with all they depend on: a text a
+    // neighbour's drawing cut is drawn again unchanged (the value beside a count that changes on
+    // every acquisition) by copying them back instead of shaping it anew.
+    struct TRenderedText {
+        TPixelRect Shown;
+        int Dx = 0, Dy = 0;
+        std::string Text;
+        TColor Colour, Brush;
+        QFont Font;
+        int Width = 0, ShownWidth = 0;
+        std::vector<std::uint32_t> Pixels;  // the rectangle's part inside the bitmap, row by row
+    };
+    std::vector<TRenderedText> Rendered_;
+    bool CopyRendered(TPixelRect shown, int dx, int dy, const std::string& text);
+    void KeepRendered(TPixelRect shown, int dx, int dy, const std::string& text, const QFont& font);
     bool StillPainted(const TPixelRect& cell, const std::string& text, TColor colour) const;
     void NotePainted(TPixelRect cell, const std::string& text, TColor colour, TPixelRect pixels);
     std::vector<THisticon*> Icons_;

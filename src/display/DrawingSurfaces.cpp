@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <string>
 
 #include "core/InternalError.h"
 
@@ -12,6 +14,33 @@ namespace vt {
 namespace {
 
 constexpr int MaxSide = 65535;
+
+// The probe the count letters are learnt in: any opaque ink, the text's top left well inside.
+constexpr QRgb ProbeInk = 0xFF3A7BC4;
+constexpr int ProbeLeft = 16;
+constexpr int ProbeTop = 8;
+constexpr int ProbeWidth = 256;
+
+// The text as DrawText has the painter draw it, into a black probe, its pen position phase 64ths
+// into the pixel ProbeLeft.
+QImage Probe(const QFont& font, int ascent, int height, const QString& text, int phase = 0) {
+    QImage image(ProbeWidth, height + 2 * ProbeTop, QImage::Format_RGB32);
+    image.fill(0xFF000000);
+    QPainter painter(&image);
+    painter.setClipRect(0, 0, image.width(), image.height());
+    painter.setFont(font);
+    painter.setPen(QColor::fromRgb(ProbeInk));
+    painter.drawText(QPointF(ProbeLeft + phase / 64.0, ProbeTop + ascent), text);
+    return image;
+}
+
+// Index of a count letter, or -1.
+int CountLetterIndex(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c == u' ') return 10;
+    if (c == u'/') return 11;
+    return -1;
+}
 
 }  // namespace
 
@@ -57,7 +86,7 @@ TSLBMP::TFontMeasures& TSLBMP::Measures() const {
         if (m.Font == Font_) return m;
     // The strips narrow their letters in a few steps: a handful of fonts at most.
     if (Measures_.size() >= 16) Measures_.clear();
-    Measures_.push_back({Font_, QFontMetrics(Font_), {}, {}});
+    Measures_.push_back({Font_, QFontMetrics(Font_), {}, {}, nullptr});
     Measures_.back().LetterAdvances.fill(-1);
     return Measures_.back();
 }
@@ -87,10 +116,121 @@ bool TSLBMP::TextFits(const QString& text, int room) const {
 
 int TSLBMP::TextHeight(const QString&) const { return Measures().Metrics.height(); }
 
+void TSLBMP::LearnCountGlyphs(TFontMeasures& m) {
+    auto glyphs = std::make_unique<TCountGlyphs>();
+    TCountGlyphs& g = *glyphs;
+    m.Glyphs = std::move(glyphs);
+    const QFontMetricsF exact(m.Font);
+    constexpr auto Count = CountLetters.size();
+    // The painter places the letters at sums of their advances, kept in 64ths of a pixel.
+    for (std::size_t k = 0; k < Count; ++k) {
+        const qreal advance = exact.horizontalAdvance(QChar(static_cast<char16_t>(CountLetters[k]))) * Phases;
+        if (advance != std::round(advance) || advance < 0 || advance > 64 * Phases) return;
+        g.Advances[k] = static_cast<int>(advance);
+    }
+    g.Usable = true;
+    const int ascent = m.Metrics.ascent();
+    const int height = m.Metrics.height();
+    const auto same = [&](const std::u16string& text) {
+        std::vector<std::uint8_t> letters;
+        for (const char16_t c : text) letters.push_back(static_cast<std::uint8_t>(CountLetterIndex(c)));
+        QImage composed(ProbeWidth, height + 2 * ProbeTop, QImage::Format_RGB32);
+        composed.fill(0xFF000000);
+        const bool drawn = ComposeCount(m, letters, ProbeLeft, ProbeTop, [&](int x, int y) {
+            if (composed.valid(x, y)) composed.setPixel(x, y, ProbeInk);
+        });
+        return drawn && Probe(m.Font, ascent, height, QString::fromStdU16String(text)) == composed;
+    };
+    // A pair's kerning is what it adds to the two advances.
+    for (std::size_t a = 0; a < Count && g.Usable; ++a)
+        for (std::size_t b = 0; b < Count && g.Usable; ++b) {
+            const std::u16string pair = {static_cast<char16_t>(CountLetters[a]), static_cast<char16_t>(CountLetters[b])};
+            const qreal kerning = exact.horizontalAdvance(QString::fromStdU16String(pair)) * Phases - g.Advances[a] - g.Advances[b];
+            if (kerning != std::round(kerning) || std::abs(kerning) > 16 * Phases) continue;
+            g.Kerning[a][b] = static_cast<int>(kerning);
+            g.PairKnown[a][b] = same(pair);
+        }
+    // Longer runs of known pairs must be drawn as the painter draws them too.
+    for (const std::u16string& text : {std::u16string(u"10 / 65"), std::u16string(u"    1234"), std::u16string(u"11 / 111"),
+                                       std::u16string(u"9876543210 / 0123456789"), std::u16string(u"2047 / 2048")}) {
+        bool known = true;
+        for (std::size_t i = 1; i < text.size(); ++i)
+            known = known && g.PairKnown[static_cast<std::size_t>(CountLetterIndex(text[i - 1]))]
+                                        [static_cast<std::size_t>(CountLetterIndex(text[i]))];
+        if (g.Usable && known && !same(text)) g.Usable = false;
+    }
+}
+
+const std::vector<TSLBMP::TCountGlyphs::TOffset>* TSLBMP::CountGlyph(TFontMeasures& m, std::size_t letter, int phase) {
+    TCountGlyphs& g = *m.Glyphs;
+    const std::size_t i = letter * Phases + static_cast<std::size_t>(phase);
+    if (g.Known[i]) return &g.Pixels[i];
+    const QImage image = Probe(m.Font, m.Metrics.ascent(), m.Metrics.height(),
+                               QString(QChar(static_cast<char16_t>(CountLetters[letter]))), phase);
+    std::vector<TCountGlyphs::TOffset>& pixels = g.Pixels[i];
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (row[x] == 0xFF000000) continue;
+            // Smoothed glyphs blend the pen into what lies below: they are left to the painter.
+            if (row[x] != ProbeInk) {
+                g.Usable = false;
+                return nullptr;
+            }
+            pixels.push_back({static_cast<std::int16_t>(x - ProbeLeft), static_cast<std::int16_t>(y - ProbeTop)});
+        }
+    }
+    g.Known[i] = true;
+    return &pixels;
+}
+
+template <class FSet>
+bool TSLBMP::ComposeCount(TFontMeasures& m, std::span<const std::uint8_t> letters, int x, int y, FSet&& set) {
+    const TCountGlyphs& g = *m.Glyphs;
+    int pen = x * Phases;
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+        const std::uint8_t k = letters[i];
+        // The pixel the pen is in and how far into it (a pen left of 0 too).
+        const int pixel = pen >= 0 ? pen / Phases : -((-pen + Phases - 1) / Phases);
+        const auto* pixels = CountGlyph(m, k, pen - pixel * Phases);
+        if (!pixels) return false;
+        for (const TCountGlyphs::TOffset& o : *pixels) set(pixel + o.Dx, y + o.Dy);
+        pen += g.Advances[k];
+        if (i + 1 < letters.size()) pen += g.Kerning[k][letters[i + 1]];
+    }
+    return true;
+}
+
+bool TSLBMP::DrawCount(TPixelRect clip, int x, int y, const QString& text) {
+    constexpr std::size_t MaxLetters = 32;
+    if (text.size() > static_cast<qsizetype>(MaxLetters)) return false;
+    std::array<std::uint8_t, MaxLetters> letters;
+    std::size_t n = 0;
+    for (const QChar c : text) {
+        const int k = CountLetterIndex(c.unicode());
+        if (k < 0) return false;
+        letters[n++] = static_cast<std::uint8_t>(k);
+    }
+    TFontMeasures& m = Measures();
+    if (!m.Glyphs) LearnCountGlyphs(m);
+    const TCountGlyphs& g = *m.Glyphs;
+    if (!g.Usable) return false;
+    for (std::size_t i = 1; i < n; ++i)
+        if (!g.PairKnown[letters[i - 1]][letters[i]]) return false;
+    // The pixels are set only once every glyph is known to be usable: a text is drawn whole or shaped.
+    const std::span<const std::uint8_t> run(letters.data(), n);
+    if (!ComposeCount(m, run, x, y, [](int, int) {})) return false;
+    const std::uint32_t ink = FontColor.ToPixel();
+    return ComposeCount(m, run, x, y, [&](int px, int py) {
+        if (px >= clip.Left && px <= clip.Right && py >= clip.Top && py <= clip.Bottom) Row(py)[px] = ink;
+    });
+}
+
 void TSLBMP::DrawText(TPixelRect rect, int x, int y, const QString& text) {
     Fill(rect, BrushColor);
     const TPixelRect clip = Intersect(rect, Bounds());
     if (clip.Empty()) return;
+    if (DrawCount(clip, x, y, text)) return;
     QPainter painter(&Image_);
     painter.setClipRect(clip.Left, clip.Top, clip.Width(), clip.Height());
     painter.setFont(Font_);

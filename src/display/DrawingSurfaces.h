@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +96,8 @@ public:
     bool TextFits(const QString& text, int room) const;
     int TextHeight(const QString& text) const;
     // Fills the rectangle with the brush and draws the text clipped to it, its top left at (x, y).
+    // Digits, spaces and slashes (a changing count) come from the font's glyph pixels kept once
+    // drawn, where those are known to give the painter's very pixels; anything else is shaped.
     void DrawText(TPixelRect rect, int x, int y, const QString& text);
 
     TPixelRect Bounds() const { return {0, 0, Width_ - 1, Height_ - 1}; }
@@ -105,6 +109,24 @@ private:
     int Height_ = 0;
     QImage Image_;
     QFont Font_;
+    // The pixels the painter sets for each of the count letters of a font, by where in its pixel the
+    // letter's pen position falls (in 64ths, from the pixel's left), from that pixel at the text's
+    // top; the letters' advances and the kerning of each pair, in 64ths. A pair that the painter
+    // draws otherwise is shaped.
+    static constexpr std::string_view CountLetters = "0123456789 /";
+    static constexpr int Phases = 64;
+    struct TCountGlyphs {
+        struct TOffset {
+            std::int16_t Dx, Dy;
+        };
+        bool Usable = false;
+        std::array<int, CountLetters.size()> Advances{};
+        std::array<std::array<int, CountLetters.size()>, CountLetters.size()> Kerning{};
+        std::array<std::array<bool, CountLetters.size()>, CountLetters.size()> PairKnown{};
+        // By letter x Phases + phase; learnt when first needed.
+        std::array<std::vector<TOffset>, CountLetters.size() * Phases> Pixels;
+        std::array<bool, CountLetters.size() * Phases> Known{};
+    };
     // The metrics of each font the canvas had, with the widths of the texts measured in it: the
     // readouts measure the same few texts again and again (a new font has its own widths).
     struct TFontMeasures {
@@ -113,8 +135,19 @@ private:
         QHash<QString, int> Widths;
         // Each Latin-1 letter's own advance, -1 until asked.
         std::array<int, 256> LetterAdvances;
+        // Made on the first count drawn in the font.
+        std::unique_ptr<TCountGlyphs> Glyphs;
     };
     TFontMeasures& Measures() const;
+    static void LearnCountGlyphs(TFontMeasures& m);
+    // The glyph pixels of a letter at a phase; none where the painter smooths them.
+    static const std::vector<TCountGlyphs::TOffset>* CountGlyph(TFontMeasures& m, std::size_t letter, int phase);
+    // Sets (x, y) for each pixel the letters give from pen position x (in pixels) at the text's top
+    // y; false where the font's glyphs cannot be used.
+    template <class FSet>
+    static bool ComposeCount(TFontMeasures& m, std::span<const std::uint8_t> letters, int x, int y, FSet&& set);
+    // False where the text must be shaped.
+    bool DrawCount(TPixelRect clip, int x, int y, const QString& text);
     mutable std::vector<TFontMeasures> Measures_;
 };
 

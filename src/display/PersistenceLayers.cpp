@@ -22,6 +22,7 @@ std::uint32_t HundredthsOf(double seconds) {
 TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
     : TParentSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
     Stamps_.assign(Grid_.size(), 0);
+    CellWords_ = Stamps_.data();
     // One block and one band more than the last column and row need: every cell has its bits.
     Width_ = static_cast<std::size_t>(columns);
     KC_ = static_cast<std::size_t>(MaxX()) / 8 + 1;
@@ -224,6 +225,7 @@ void TPersistSignalLayer::AgeCells(bool expireAll) {
 // ---------------------------------------------------------------------------------------------------
 TColorGrSignalLayer::TColorGrSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
     : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
+    CountsHits_ = true;
     PointsPerColumn_.assign(static_cast<std::size_t>(columns) + 1, 1);
     GradeColours_ = {TColor(0), TColor(0xFF800000), TColor(0xFF000080), TColor(0xFF008080), TColor(0xFF800080),
                      TColor(0xFF808000)};

@@ -136,7 +136,7 @@ void TScopeDisplayServices::DrawSignalLayer(int source, int style, const TSignal
     const int n = std::clamp(points.Length, 0, std::min<int>(MaxLayerPoints, static_cast<int>(points.Values.size())));
     layer->BeginUpdate();
     layer->SetScales(n, points.Scale, points.Centre);
-    for (int i = 0; i < n; ++i) layer->PutPoint(i, points.Values[static_cast<std::size_t>(i)]);
+    layer->PutPoints(0, std::span<const double>(points.Values).first(static_cast<std::size_t>(n)));
     layer->EndUpdate();
     Panel_->LayersOfSignals().SetDrawn(source);
 }

@@ -22,10 +22,7 @@ TScreenLayer::TScreenLayer(std::string name, bool marginFlag, int slot, int rows
     Grid_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
 }
 
-std::size_t TScreenLayer::CellIndex(int x, int y) const {
-    if (x < 0 || x > MaxX_ || y < 0 || y > MaxY_) VT_INTERNAL_ERROR(SignalLayersUnitName, "Range check error");
-    return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_;
-}
+void TScreenLayer::CellRangeError() { VT_INTERNAL_ERROR(SignalLayersUnitName, "Range check error"); }
 
 void TScreenLayer::ClearGrid() { std::fill(Grid_.begin(), Grid_.end(), std::uint16_t{0}); }
 
@@ -101,16 +98,8 @@ void TScreenLayer::Unregister() {
     if (Screen_->SlotLayer(Slot_) == this) Screen_->RegisterLayer(Slot_, nullptr);
 }
 
-void TScreenLayer::SetPixel(int x, int y) {
-    if (Screen_) Screen_->SetLayerPixel(Slot_, x, y);
-}
-
 void TScreenLayer::SetPixelOnce(int x, int y) {
     if (Screen_) Screen_->SetLayerPixelOnce(Slot_, x, y);
-}
-
-void TScreenLayer::ClearPixel(int x, int y) {
-    if (Screen_) Screen_->ClearLayerPixel(Slot_, x, y);
 }
 
 void TScreenLayer::BeginUpdate() {

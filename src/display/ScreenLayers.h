@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "display/SignalScreen.h"
 
 namespace vt {
-
-class TSignalScreen;
 
 inline constexpr std::string_view SignalLayersUnitName = "_SHELL\\SRC\\SignalLayersUnit";
 
@@ -55,9 +54,13 @@ public:
     TSignalScreen* GetScreen() const { return Screen_; }
 
     // The screen asks CellColor for the colour.
-    void SetPixel(int x, int y);
+    void SetPixel(int x, int y) {
+        if (Screen_) Screen_->SetLayerPixel(Slot_, x, y);
+    }
     void SetPixelOnce(int x, int y);
-    void ClearPixel(int x, int y);
+    void ClearPixel(int x, int y) {
+        if (Screen_) Screen_->ClearLayerPixel(Slot_, x, y);
+    }
     void BeginUpdate();
     void EndUpdate();
     // Clears every pixel of the layer's area on the screen, whatever the cells hold.
@@ -85,7 +88,17 @@ public:
     bool Grabbable = false;
 
 protected:
-    std::size_t CellIndex(int x, int y) const;
+    // Inline: every placed point and every settled pixel of a layer asks it.
+    std::size_t CellIndex(int x, int y) const {
+        if (x < 0 || x > MaxX_ || y < 0 || y > MaxY_) [[unlikely]]
+            CellRangeError();
+        return InsideCellIndex(x, y);
+    }
+    [[noreturn]] static void CellRangeError();
+    // For a cell known to lie in the grid.
+    std::size_t InsideCellIndex(int x, int y) const {
+        return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_;
+    }
     // Whether a cell counts for a hit; the persistence, grade and vector layers ask more.
     virtual bool CellHit(int x, int y) const { return Cell(x, y) != 0; }
     // A hit left of the plot, in the margin marker image of a waveform layer.

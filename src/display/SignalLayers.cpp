@@ -149,11 +149,12 @@ void TParentSignalLayer::SetXYScales(int count, int xyCount, double xPerDivision
 }
 
 void TParentSignalLayer::MovePoint(int oldX, int oldRow, int newRow, int newX) {
+    // Both cells lie inside the plot: rows and columns were clipped to it when placed.
     if (oldRow != 0) {
-        const std::size_t i = CellIndex(oldX, oldRow);
+        const std::size_t i = InsideCellIndex(oldX, oldRow);
         if (--Grid_[i] == 0) UnplotCell(oldX, oldRow, i);
     }
-    const std::size_t j = CellIndex(newX, newRow);
+    const std::size_t j = InsideCellIndex(newX, newRow);
     if (Grid_[j]++ == 0) {
         SetPixel(newX, newRow);
         PlotCell(newX, newRow);
@@ -186,11 +187,40 @@ void TParentSignalLayer::RowsOf(int first, std::span<const double> values, std::
     }
 }
 
+void TParentSignalLayer::PrefetchPoint(int n, int r) const {
+    const auto k = static_cast<std::size_t>(n);
+    const int col = Columns_[k];
+    if (col >= MaxX() || r == NaNRow) return;
+    const int old = Rows_[k];
+    const std::size_t from = InsideCellIndex(col, old);
+    const std::size_t to = InsideCellIndex(col, r);
+    __builtin_prefetch(&Grid_[from], 1);
+    __builtin_prefetch(&Grid_[to], 1);
+    if (CellWords_) {
+        __builtin_prefetch(CellWords_ + from, 1);
+        __builtin_prefetch(CellWords_ + to, 1);
+    }
+    if (CellBytes_) {
+        __builtin_prefetch(CellBytes_ + from);
+        __builtin_prefetch(CellBytes_ + to);
+    }
+    if (const TSignalScreen* screen = GetScreen()) {
+        screen->PrefetchLayerPixel(col, old);
+        screen->PrefetchLayerPixel(col, r);
+    }
+}
+
 template <class FPlace>
 void TParentSignalLayer::PutRun(int first, std::span<const double> values, FPlace&& place) {
     std::array<std::uint16_t, MaxLayerPoints> rows;
     RowsOf(first, values, rows.data());
-    for (std::size_t k = 0; k < values.size(); ++k) {
+    // The rows are all known: the memory of the points a little ahead is asked for while these are
+    // placed.
+    constexpr std::size_t Ahead = 8;
+    const std::size_t count = values.size();
+    for (std::size_t k = 0; k < std::min(Ahead, count); ++k) PrefetchPoint(first + static_cast<int>(k), rows[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + Ahead < count) PrefetchPoint(first + static_cast<int>(k + Ahead), rows[k + Ahead]);
         const int n = first + static_cast<int>(k);
         if (rows[k] == NaNRow) ReleasePoint(n);
         else place(n, rows[k]);
@@ -217,7 +247,7 @@ void TParentSignalLayer::PlacePoint(int n, int r) {
     const auto k = static_cast<std::size_t>(n);
     const int col = Columns_[k];
     if (col >= MaxX()) return;
-    OnHit(col, r);
+    if (CountsHits_) OnHit(col, r);
     const int old = Rows_[k];
     Rows_[k] = static_cast<std::uint16_t>(r);
     if (r != old) MovePoint(col, old, r, col);
@@ -241,7 +271,7 @@ void TParentSignalLayer::PutXYPoint(int n, double x, double y) {
     if (r == oldRow && c == oldCol) return;
     Rows_[k] = static_cast<std::uint16_t>(r);
     XYColumns_[k] = static_cast<std::uint16_t>(c);
-    OnHit(c, r);
+    if (CountsHits_) OnHit(c, r);
     MovePoint(oldCol, oldRow, r, c);
 }
 
@@ -366,6 +396,7 @@ TVectorSignalLayer::TVectorSignalLayer(std::string name, bool marginFlag, int sl
     const auto n = static_cast<std::size_t>(columns) + 1;
     for (auto* v : {&First_, &Last_, &Max_, &Min_, &DrawnLo_, &DrawnHi_}) v->assign(n, 0);
     LinePlane_.assign(Grid_.size(), 0);
+    CellBytes_ = LinePlane_.data();
 }
 
 void TVectorSignalLayer::SetLayerColorAndOpacity(TColor colour) {

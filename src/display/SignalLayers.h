@@ -93,7 +93,9 @@ protected:
     // The cell's count fell to 0 / rose from 0.
     virtual void UnplotCell(int x, int y, std::size_t cellIndex) = 0;
     virtual void PlotCell(int x, int y) = 0;
+    // Every placing of a point, moved or not, where CountsHits_.
     virtual void OnHit(int /*x*/, int /*y*/) {}
+    bool CountsHits_ = false;
     virtual void ColumnsChanged(bool /*isXY*/) {}
     virtual void BeforeSweep() {}
     bool CellHit(int x, int y) const override { return Cell(x, y) != 0; }
@@ -111,6 +113,13 @@ protected:
     void PutOne(int n, double value, FPlace&& place);
     // Point n, not NaN, at row r.
     void PlacePoint(int n, int r);
+    // Asks for what placing point n at row r will read and write, a few points ahead of placing it:
+    // the cells of a sweep lie a row apart in memory, and waiting for each in turn is most of a
+    // point's cost on a large screen.
+    void PrefetchPoint(int n, int r) const;
+    // A layer's own per-cell words and bytes that a placing touches (none: only the counts).
+    const std::uint32_t* CellWords_ = nullptr;
+    const std::uint8_t* CellBytes_ = nullptr;
     void MovePoint(int oldX, int oldRow, int newRow, int newX);
     // The point's cell loses it; its row becomes 0.
     void ReleasePoint(int n);

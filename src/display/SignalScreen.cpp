@@ -18,18 +18,7 @@ TSignalScreen::TSignalScreen(TScreenSink* sink, bool noMargin) : TScanLinesScree
     RecalcLayerMasks();
 }
 
-int TSignalScreen::CheckedSlot(int slot) {
-    if (slot < 0 || slot >= SlotCount) VT_INTERNAL_ERROR(SignalScreenUnitName, "Range check error");
-    return slot;
-}
-
-std::size_t TSignalScreen::WordIndex(int x, int y) const {
-    const int column = NoMargin_ ? x : x + ScreenMargin;
-    if (static_cast<unsigned>(column) >= static_cast<unsigned>(Width()) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(Height()))
-        VT_INTERNAL_ERROR(SignalScreenUnitName, "Range check error");
-    return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column);
-}
+void TSignalScreen::RangeError() { VT_INTERNAL_ERROR(SignalScreenUnitName, "Range check error"); }
 
 void TSignalScreen::Resize(int left, int top, int width, int height) {
     // The waiting pixels were of the old size: the new bitmap starts from the screen's colour.
@@ -61,22 +50,64 @@ void TSignalScreen::RegisterLayer(int slot, TScreenLayer* layer) {
     Slots_[CheckedSlot(slot)].Layer = layer;
 }
 
-void TSignalScreen::Touch(std::size_t i, int x, int y) {
-    const std::size_t block = i / 64;
-    Pending_[block] |= std::uint64_t{1} << (i % 64);
-    PendingBlocks_[block / 64] |= std::uint64_t{1} << (block % 64);
-    AnyPending_ = true;
-    const int column = x - FirstLayerX();
-    MarkChanged(column, y, column, y);
-}
-
-void TSignalScreen::SetLayerPixel(int slot, int x, int y) {
-    const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-    const std::size_t i = WordIndex(x, y);
-    const std::uint32_t w = Words_[i] | s.Bit;
-    Words_[i] = w;
-    // Hidden below an opaque owner: the bit is enough, the pixel shows the same colour.
-    if ((w & s.CoveringMask) == 0) Touch(i, x, y);
+void TSignalScreen::SettlePixels() {
+    if (!AnyPending_) return;
+    AnyPending_ = false;
+    TSLBMP& canvas = HeldCanvas();
+    const auto width = static_cast<std::size_t>(Width());
+    const int firstX = FirstLayerX();
+    const std::uint32_t background = Color().ToPixel();
+    // In the order of the bitmap's memory, whatever order the pixels changed in; the row follows
+    // the rising index.
+    std::size_t rowStart = 0;
+    int y = 0;
+    // A pixel of one owner (most of a sweep's) takes that owner's colour as the walk of the owners
+    // gives it; a layer of one colour gives the same pixel all over, found once a settling.
+    const TColor screenColour = Color();
+    std::array<std::uint32_t, SlotCount> uniformPixel{};  // 0: not known yet
+    std::uint32_t notUniform = 0;
+    const auto soleOwnerPixel = [&](std::uint32_t w, int x) {
+        ++Compositions_;
+        const int slot = std::countr_zero(w);
+        const TScreenLayer* layer = Slots_[static_cast<std::size_t>(slot)].Layer;
+        if (!layer) return SoleOwnerPixel(TColor(0), screenColour);
+        if ((slot == slCh1 || slot == slCh2) && InIntensifiedRange(x)) return SoleOwnerPixel(IntensifiedColor, screenColour);
+        if ((notUniform & w) == 0) {
+            std::uint32_t& pixel = uniformPixel[static_cast<std::size_t>(slot)];
+            if (pixel != 0) return pixel;
+            if (layer->UniformColor()) return pixel = SoleOwnerPixel(layer->Color(), screenColour);
+            notUniform |= w;
+        }
+        return SoleOwnerPixel(layer->CellColor(x, y), screenColour);
+    };
+    for (std::size_t group = 0; group < PendingBlocks_.size(); ++group) {
+        for (std::uint64_t blocks = std::exchange(PendingBlocks_[group], 0); blocks != 0; blocks &= blocks - 1) {
+            const std::size_t block = group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
+            // The next block's first waiting pixel is asked for while this block's are composed: a
+            // sweep leaves few waiting pixels a block, each on lines of its own. The bitmap's rows lie
+            // as the owner words do.
+            if (const std::uint64_t later = blocks & (blocks - 1); later != 0) {
+                const std::size_t next = group * 64 + static_cast<std::size_t>(std::countr_zero(later));
+                if (const std::uint64_t nextBits = Pending_[next]; nextBits != 0) {
+                    const std::size_t j = next * 64 + static_cast<std::size_t>(std::countr_zero(nextBits));
+                    __builtin_prefetch(&Words_[j]);
+                    __builtin_prefetch(canvas.Row(0) + j, 1);
+                }
+            }
+            for (std::uint64_t bits = std::exchange(Pending_[block], 0); bits != 0; bits &= bits - 1) {
+                const std::size_t i = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                while (i - rowStart >= width) {
+                    rowStart += width;
+                    ++y;
+                }
+                const std::uint32_t w = Words_[i];
+                const int column = static_cast<int>(i - rowStart);
+                canvas.Row(y)[column] = w == 0                ? background
+                                        : (w & (w - 1)) == 0 ? soleOwnerPixel(w, column + firstX)
+                                                             : ComposePixelColor(w, column + firstX, y).ToPixel();
+            }
+        }
+    }
 }
 
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
@@ -86,26 +117,6 @@ void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
     const std::uint32_t w = Words_[i] | s.Bit;
     Words_[i] = w;
     if ((w & s.CoveringMask) == 0) Touch(i, x, y);
-}
-
-void TSignalScreen::ClearLayerPixel(int slot, int x, int y) {
-    const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-    const std::size_t i = WordIndex(x, y);
-    const std::uint32_t old = Words_[i];
-    if ((old & s.Bit) == 0) return;
-    const std::uint32_t w = old & ~s.Bit;
-    Words_[i] = w;
-    if ((old & s.CoveringMask) != 0) return;
-    if (w != 0) {
-        Touch(i, x, y);
-        return;
-    }
-    // The last owner gone: the background needs no composing and is written at once, while the
-    // pixel is at hand; a sweep clears as many pixels as it sets.
-    Pending_[i / 64] &= ~(std::uint64_t{1} << (i % 64));
-    const int column = x - FirstLayerX();
-    HeldCanvas().Row(y)[column] = Color().ToPixel();
-    MarkChanged(column, y, column, y);
 }
 
 namespace {
@@ -187,31 +198,12 @@ public:
     TFullRedraw(const TSignalScreen& screen, std::vector<std::uint16_t>& columns, std::vector<TColor>& colours);
 
     TSortedRow SortRow(const std::uint32_t* words);
-    // The same for the listed (rising) columns only; a listed column without owners gets the
-    // background pixel at once. owned counts the listed columns that have owners.
-    TSortedRow SortColumns(const std::uint32_t* words, std::span<const std::uint16_t> columns, std::uint32_t* row,
-                           std::uint32_t background, std::uint64_t& owned);
     void PaintSoleOwners(int y, const TSortedRow& sorted, std::uint32_t* row);
     void ComposeMixedCells(int y, const TSortedRow& sorted, const std::uint32_t* words, std::uint32_t* row);
-    // Whether a slot colours its cells by row; without one, listed cells need no sorting.
-    bool ColoursByRow() const { return RowMask_ != 0; }
-    // The listed cells composed each on its own, for screens without slots coloured by row; a cell
-    // without owners gets the background pixel. owned counts the cells that have owners.
-    void ComposeListed(int y, std::span<const std::uint16_t> cells, const std::uint32_t* words, std::uint32_t* row,
-                       std::uint32_t background, std::uint64_t& owned);
 
     std::uint64_t Composed() const { return Composed_; }
 
 private:
-    // The pixel of an owner word owned by fixed slots alone, composed once per word while it repeats.
-    std::uint32_t FixedOwnersPixel(std::uint32_t w, int column, int y) {
-        const std::size_t m = (w * 0x9E3779B1u) >> 28;
-        if (MemoWord_[m] != w) {
-            MemoWord_[m] = w;
-            MemoPixel_[m] = Screen_.ComposePixelColor(w, column + FirstX_, y).ToPixel();
-        }
-        return MemoPixel_[m];
-    }
     std::uint16_t* SoleColumns(int r) { return Columns_.data() + static_cast<std::size_t>(r) * Width_; }
     std::uint16_t* MixedColumns() { return SoleColumns(RowSlots_); }
     TColor* RowColours(int r) { return Colours_.data() + static_cast<std::size_t>(r) * Width_; }
@@ -325,34 +317,6 @@ TSortedRow TFullRedraw::SortRow(const std::uint32_t* words) {
     return sorted;
 }
 
-TSortedRow TFullRedraw::SortColumns(const std::uint32_t* words, std::span<const std::uint16_t> columns,
-                                    std::uint32_t* row, std::uint32_t background, std::uint64_t& owned) {
-    std::array<int, SlotCount> counts{};
-    std::uint16_t* const lists = Columns_.data();
-    std::uint16_t* const mixed = MixedColumns();
-    const std::size_t width = Width_;
-    const std::uint32_t rowMask = RowMask_;
-    int mixedCount = 0;
-    std::uint32_t mixedOwners = 0;
-    for (const std::uint16_t column : columns) {
-        const std::uint32_t w = words[column];
-        if (w == 0) {
-            row[column] = background;
-            continue;
-        }
-        ++owned;
-        if ((w & (w - 1)) == 0 && (w & rowMask)) {
-            const auto r = static_cast<std::size_t>(RowOf_[static_cast<std::size_t>(std::countr_zero(w))]);
-            lists[r * width + static_cast<std::size_t>(counts[r]++)] = column;
-        } else {
-            mixed[mixedCount++] = column;
-            mixedOwners |= w;
-        }
-    }
-    return {.Lists = lists, .Width = width, .RowSlots = RowSlots_, .SoleCount = counts, .MixedCount = mixedCount,
-            .MixedOwners = mixedOwners};
-}
-
 void TFullRedraw::ColourCells(int y, int slot, std::span<const std::uint16_t> cells, TColor* colours) const {
     const TScreenLayer* layer = Screen_.Slot(slot).Layer;
     if (UniformRowMask_ & (1u << slot)) {
@@ -423,7 +387,12 @@ void TFullRedraw::ComposeMixedCells(int y, const TSortedRow& sorted, const std::
         const int column = mixedColumn;
         const std::uint32_t w = words[column];
         if ((w & ~FixedMask_) == 0) {
-            row[column] = FixedOwnersPixel(w, column, y);
+            const std::size_t m = (w * 0x9E3779B1u) >> 28;
+            if (MemoWord_[m] != w) {
+                MemoWord_[m] = w;
+                MemoPixel_[m] = Screen_.ComposePixelColor(w, column + FirstX_, y).ToPixel();
+            }
+            row[column] = MemoPixel_[m];
         } else if ((w & ~byRowOrFixed) == 0) {
             auto colourOf = [&](int slot) {
                 const int r = RowOf_[static_cast<std::size_t>(slot)];
@@ -437,87 +406,15 @@ void TFullRedraw::ComposeMixedCells(int y, const TSortedRow& sorted, const std::
     }
 }
 
-void TFullRedraw::ComposeListed(int y, std::span<const std::uint16_t> cells, const std::uint32_t* words,
-                                std::uint32_t* row, std::uint32_t background, std::uint64_t& owned) {
-    for (const std::uint16_t cell : cells) {
-        const int column = cell;
-        const std::uint32_t w = words[column];
-        if (w == 0) {
-            row[column] = background;
-            continue;
-        }
-        ++owned;
-        row[column] = (w & ~FixedMask_) == 0 ? FixedOwnersPixel(w, column, y)
-                                              : Screen_.ComposePixelColor(w, column + FirstX_, y).ToPixel();
-    }
-}
-
 }  // namespace
 
-void TSignalScreen::SettlePixels() {
-    if (!AnyPending_) return;
-    AnyPending_ = false;
-    // The waiting pixels of a row are composed together, as a redraw composes a row: a layer gives
-    // the colours of its cells at once, and pixels of the same owners of one colour share their
-    // composition. The count stays one composition per waiting pixel that has owners.
-    TFullRedraw redraw(*this, RowColumns_, RowColours_);
-    const bool byRow = redraw.ColoursByRow();
-    TSLBMP& canvas = HeldCanvas();
-    const auto width = static_cast<std::size_t>(Width());
-    const std::uint32_t background = Color().ToPixel();
-    const std::uint64_t before = Compositions_;
-    std::uint64_t owned = 0;
-    SettleColumns_.resize(width);
-    std::uint16_t* const columns = SettleColumns_.data();
-    std::size_t count = 0;
-    std::size_t rowStart = 0;
-    int y = 0;
-    auto composeRow = [&] {
-        if (count == 0) return;
-        const std::uint32_t* words = Words_.data() + rowStart;
-        std::uint32_t* row = canvas.Row(y);
-        const std::span<const std::uint16_t> listed(columns, count);
-        count = 0;
-        if (!byRow) {
-            redraw.ComposeListed(y, listed, words, row, background, owned);
-            return;
-        }
-        const TSortedRow sorted = redraw.SortColumns(words, listed, row, background, owned);
-        redraw.PaintSoleOwners(y, sorted, row);
-        redraw.ComposeMixedCells(y, sorted, words, row);
-    };
-    // In the order of the bitmap's memory, whatever order the pixels changed in; the row follows
-    // the rising index.
-    for (std::size_t group = 0; group < PendingBlocks_.size(); ++group) {
-        for (std::uint64_t blocks = std::exchange(PendingBlocks_[group], 0); blocks != 0; blocks &= blocks - 1) {
-            const std::size_t block = group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
-            for (std::uint64_t bits = std::exchange(Pending_[block], 0); bits != 0; bits &= bits - 1) {
-                const std::size_t i = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
-                if (i - rowStart >= width) {
-                    composeRow();
-                    const std::size_t rows = (i - rowStart) / width;
-                    rowStart += rows * width;
-                    y += static_cast<int>(rows);
-                }
-                // The word and the pixel have mostly left the cache since they changed: asked for
-                // now, they arrive while the rest of the row is listed.
-                __builtin_prefetch(Words_.data() + i);
-                __builtin_prefetch(canvas.Row(y) + (i - rowStart), 1);
-                columns[count++] = static_cast<std::uint16_t>(i - rowStart);
-            }
-        }
-    }
-    composeRow();
-    Compositions_ = before + owned;
-}
-
 void TSignalScreen::RedrawAll() {
-    // The rows below compose every owned pixel again; the waiting ones without owners need it too.
-    SettlePixels();
     TFullRedraw redraw(*this, RowColumns_, RowColours_);
     const int width = Width();
     const int height = Height();
     int left = width, top = height, right = -1, bottom = -1;
+    // The rows below compose every owned pixel again; the waiting ones without owners need it too.
+    SettlePixels();
     TSLBMP& canvas = HeldCanvas();
     BeginUpdate();
     for (int y = 0; y < height; ++y) {

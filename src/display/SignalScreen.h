@@ -97,11 +97,32 @@ public:
     int CurrentSlot() const { return CurrentSlot_; }
     std::uint32_t TranslucentMask() const { return TranslucentMask_; }
 
-    // Layer point (x, y); outside the owner words is an internal error.
-    void SetLayerPixel(int slot, int x, int y);
+    // Layer point (x, y); outside the owner words is an internal error. Inline: a sweep sets and
+    // clears a pixel or two for every point it places.
+    void SetLayerPixel(int slot, int x, int y) {
+        const TSlotRecord& s = Slots_[CheckedSlot(slot)];
+        const std::size_t i = WordIndex(x, y);
+        const std::uint32_t w = Words_[i] | s.Bit;
+        Words_[i] = w;
+        // Hidden below an opaque owner: the bit is enough, the pixel shows the same colour.
+        if ((w & s.CoveringMask) == 0) Touch(i, x, y);
+    }
+    // Asks for the pixel's owner word ahead of a change to it; a point outside asks for nothing.
+    void PrefetchLayerPixel(int x, int y) const {
+        const int column = NoMargin_ ? x : x + ScreenMargin;
+        if (static_cast<unsigned>(column) < static_cast<unsigned>(Width()) && static_cast<unsigned>(y) < static_cast<unsigned>(Height()))
+            __builtin_prefetch(&Words_[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column)], 1);
+    }
     // Nothing at all when the slot already owns the pixel.
     void SetLayerPixelOnce(int slot, int x, int y);
-    void ClearLayerPixel(int slot, int x, int y);
+    void ClearLayerPixel(int slot, int x, int y) {
+        const TSlotRecord& s = Slots_[CheckedSlot(slot)];
+        const std::size_t i = WordIndex(x, y);
+        const std::uint32_t old = Words_[i];
+        if ((old & s.Bit) == 0) return;
+        Words_[i] = old & ~s.Bit;
+        if ((old & s.CoveringMask) == 0) Touch(i, x, y);
+    }
     TColor ComposePixelColor(std::uint32_t word, int x, int y) const;
     std::uint32_t OwnerWord(int x, int y) const { return Words_[WordIndex(x, y)]; }
     // Whether any pixel still carries the slot's bit.
@@ -145,10 +166,28 @@ protected:
     void SettlePixels() override;
 
 private:
-    static int CheckedSlot(int slot);
-    std::size_t WordIndex(int x, int y) const;
+    [[noreturn]] static void RangeError();
+    static int CheckedSlot(int slot) {
+        if (slot < 0 || slot >= SlotCount) [[unlikely]]
+            RangeError();
+        return slot;
+    }
+    std::size_t WordIndex(int x, int y) const {
+        const int column = NoMargin_ ? x : x + ScreenMargin;
+        if (static_cast<unsigned>(column) >= static_cast<unsigned>(Width()) ||
+            static_cast<unsigned>(y) >= static_cast<unsigned>(Height())) [[unlikely]]
+            RangeError();
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column);
+    }
     // Layer point (x, y) at word index i changed: it waits for the next reading of the bitmap.
-    void Touch(std::size_t i, int x, int y);
+    void Touch(std::size_t i, int x, int y) {
+        const std::size_t block = i / 64;
+        Pending_[block] |= std::uint64_t{1} << (i % 64);
+        PendingBlocks_[block / 64] |= std::uint64_t{1} << (block % 64);
+        AnyPending_ = true;
+        const int column = x - FirstLayerX();
+        MarkChanged(column, y, column, y);
+    }
 
     std::array<TSlotRecord, SlotCount> Slots_{};
     std::uint8_t CurrentSlot_ = 0;
@@ -172,8 +211,6 @@ private:
     // A redraw's colours of the slots it colours by row, one row of the screen's width per slot.
     std::vector<TColor> RowColours_;
     std::vector<std::uint16_t> RowColumns_;
-    // The waiting columns of the row being composed.
-    std::vector<std::uint16_t> SettleColumns_;
     mutable std::uint64_t Compositions_ = 0;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -131,6 +133,48 @@ TEST_F(Surfaces, TextFitsAnswersAsTheShapedWidthDoes) {
             for (int room = 0; room <= width + 3; ++room)
                 ASSERT_EQ(bitmap.TextFits(t, room), width <= room) << t.toStdString() << " in " << room << " at " << stretch;
         }
+    }
+}
+
+// A changing count is drawn from glyph pixels kept once drawn: every pixel is the painter's own, for
+// kerned pairs, letter runs of every pen phase, cut cells, pens left of the bitmap and narrowed or
+// smoothed letters alike.
+TEST_F(Surfaces, TextPixelsAreThePaintersOwn) {
+    TSLBMP& bitmap = Screen.Bitmap();
+    const QStringList texts = {QStringLiteral("1 / 65"), QStringLiteral("11 / 111"), QStringLiteral("    2047"),
+                               QStringLiteral("9876543210 / 0123456789"), QStringLiteral("7/7 1 1"), QString(),
+                               QStringLiteral("12.5 mV"), QStringLiteral("/ 0")};
+    const std::array<TPixelRect, 3> cells = {TPixelRect{2, 3, 97, 19}, TPixelRect{40, 20, 52, 30},
+                                             TPixelRect{-6, 35, 30, 40}};
+    struct TFontCase {
+        int Stretch;
+        QFont::StyleStrategy Strategy;
+    };
+    for (const TFontCase f : {TFontCase{100, QFont::NoAntialias}, TFontCase{85, QFont::NoAntialias},
+                              TFontCase{100, QFont::PreferAntialias}}) {
+        bitmap.Font().setStretch(f.Stretch);
+        bitmap.Font().setStyleStrategy(f.Strategy);
+        for (const QString& t : texts)
+            for (const TPixelRect& cell : cells) {
+                bitmap.BrushColor = TColor(0x203040);
+                bitmap.FontColor = TColor(0x10E0A0);
+                bitmap.Fill(bitmap.Bounds(), TColor(0x0000FF));
+                bitmap.DrawText(cell, cell.Left + 1, cell.Top - 1, t);
+                QImage expected(bitmap.Width(), bitmap.Height(), QImage::Format_RGB32);
+                expected.fill(TColor(0x0000FF).ToPixel());
+                const TPixelRect clip = Intersect(cell, bitmap.Bounds());
+                {
+                    QPainter painter(&expected);
+                    painter.fillRect(clip.Left, clip.Top, clip.Width(), clip.Height(), QColor::fromRgb(TColor(0x203040).ToPixel()));
+                    painter.setClipRect(clip.Left, clip.Top, clip.Width(), clip.Height());
+                    painter.setFont(bitmap.Font());
+                    painter.setPen(QColor::fromRgb(TColor(0x10E0A0).ToPixel()));
+                    painter.drawText(cell.Left + 1, cell.Top - 1 + QFontMetrics(bitmap.Font()).ascent(), t);
+                }
+                for (int y = 0; y < bitmap.Height(); ++y)
+                    ASSERT_EQ(std::memcmp(bitmap.Row(y), expected.constScanLine(y), static_cast<std::size_t>(bitmap.Width()) * 4), 0)
+                        << t.toStdString() << " in " << cell.Left << "," << cell.Top << " row " << y << " stretch " << f.Stretch;
+            }
     }
 }
 

@@ -5,7 +5,9 @@
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
 #include "core/DisplaySettingKeys.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "display/ColorSettingKeys.h"
 #include "display/ColorSettings.h"
 #include "display/DisplayPanel.h"
 #include "display/ScopeDisplayServices.h"
@@ -153,7 +155,9 @@ void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
     ResetAll_ = &root.AddRightCommandHandler("Displ:ResetAll", [this](THandler&) { ResetAll(); });
     Format_ = &root.AddRadioHandler(DisplayKeys.Format, {.Items = "YT,2YT,4YT,XY,CombYTXY,Comb2YTXY",
                                                      .AfterChange = [this](THandler&) { FormatChanged(); }});
-    Wfm_ = &AddSourceChoice(tree, "SHADOW:Displ:Wfm", ssCh1, SourcesFrom(ssXY, ssDB) | SourcesFrom(ssConst, ssNone));
+    Wfm_ = &tree.Root().AddSignalSourceHandler(
+        DisplayKeys.PlacedWaveform,
+        {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssDB) | SourcesFrom(ssConst, ssNone)});
     for (int s = 0; s < PlacedSourceCount; ++s) {
         const std::string name = DisplaySourceName(s);
         const auto moved = [this](THandler& h) { ScreenMoved(h); };
@@ -251,7 +255,7 @@ void TDisplaySettings::Enabling() {
     if (!TraceSel_) return;
     const TTraceHandlers& t = Traces_[static_cast<std::size_t>(SelectedTrace())];
     const int style = t.Style->GetItemIndex();
-    if (THandler* grade = Shell_.CommandTree() ? Shell_.CommandTree()->Resolve("Displ:GradeDefCol") : nullptr)
+    if (THandler* grade = FindSetting(Shell_.CommandTree(), ColorKeys.GradeDefaults))
         grade->SetDisabled(style != dsVColorGrad && style != dsIColorGrad);
     if (!DataBase_.On()) {
         t.PersistTime->SetDisabled(style != dsVarPersist);
@@ -335,7 +339,7 @@ void TDisplaySettings::SetDatabase(bool on, const std::string& name) {
     if (!on && !DataBase_.On()) return;
     if (on && DataBase_.On() && DataBase_.GetSourceName() == name) return;
     TCommandTree* tree = Shell_.CommandTree();
-    if (auto* record = tree ? dynamic_cast<TComplexObjectHandler*>(tree->Resolve("NOGPIB:DataBase")) : nullptr)
+    if (auto* record = FindSetting(tree, DisplayKeys.Database))
         record->SaveStateForUndo(true);
     DataBase_.Store(on, name);
     if (!TraceSel_) return;

@@ -16,7 +16,7 @@ TFunctionKeys::TFunctionKeys(std::string_view prefix)
       Display(KeyPath(prefix, "Display"), false) {}
 
 TSpectrumKeys::TSpectrumKeys(std::string_view prefix)
-    : Source(KeyPath(prefix, "Source"), ssNone), Window(KeyPath(prefix, "Window"), 0) {}
+    : Display(KeyPath(prefix, "Display"), false), Source(KeyPath(prefix, "Source"), ssNone), Window(KeyPath(prefix, "Window"), 0) {}
 
 TViewKeys::TViewKeys(std::string_view prefix)
     : ComplexScale(KeyPath(prefix, "ComplexScale"), 0),

@@ -24,6 +24,7 @@ struct TFunctionKeys {
 struct TSpectrumKeys {
     explicit TSpectrumKeys(std::string_view prefix);
 
+    TOnOffKey Display;
     TSourceKey Source;
     TChoiceKey Window;
 };

@@ -8,6 +8,8 @@ namespace vt {
 class TComplexObjectHandler;
 
 struct TDisplayKeySet {
+    TChoiceKey TraceMode{"Displ:TraceMode", 0};  // all locked, per trace
+    TChoiceKey Gratic{"Displ:Gratic", 0};  // grid, frame, axis, off
     TChoiceKey Format{"Displ:Format", 0};  // YT, 2YT, 4YT, XY, YT and XY, 2YT and XY
     TSourceKey XAxis{"Displ:XAxis", 0};  // Ch1 (signal source 0)
     TSourceKey YAxis{"Displ:YAxis", 2};  // Ch2 (signal source 2)

@@ -41,9 +41,10 @@ TSignalSourceSwHandler& AddSourceChoice(TCommandTree& tree, std::string_view pat
 }
 
 // A choice whose unavailable items are refused from commands and setups: the value stays.
-TRadioSwHandler& AddAvailableItemsRadio(TCommandTree& tree, std::string_view path, const TRadioOptions& options) {
+template <class TPlace>
+TRadioSwHandler& AddAvailableItemsRadio(TCommandTree& tree, const TPlace& place, const TRadioOptions& options) {
     return tree.Root().AddRefusing<TRadioSwHandler>(
-        path,
+        place,
         {.Refuses = [](const TRadioSwHandler& self, std::string_view value) {
              const int index = self.FindItem(value);
              return index >= 0 && (self.GetDisabledMask() & GetMaskForButtinNr(index)) != 0;
@@ -59,7 +60,6 @@ TEditConfig TimeConfig(double minimum, double def, double maximum, double fine) 
 
 }  // namespace
 
-std::string DisplaySourceName(int source) { return source == ssXY ? std::string("XY") : SourceShortName(source); }
 
 TDisplaySettings::TDisplaySettings(TShell& shell) : Shell_(shell) {}
 
@@ -134,20 +134,20 @@ int TDisplaySettings::TraceOfHandler(const THandler& h) const {
 
 void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    TraceMode_ = &root.AddRadioHandler("Displ:TraceMode", {.Items = "AllLocked,PerTrace",
+    TraceMode_ = &root.AddRadioHandler(DisplayKeys.TraceMode, {.Items = "AllLocked,PerTrace",
                                                            .AfterChange = [this](THandler&) { TraceModeRule(); }});
     TraceSel_ = &AddSourceChoice(tree, "Displ:TraceSel", ssCh1, SourcesFrom(ssDB, ssNone));
     for (int s = 0; s < StyledSourceCount; ++s) {
-        const std::string node = "Displ:" + DisplaySourceName(s) + ":";
+        const TDisplayTraceKeys& keys = DisplayTraceKeys(s);
         TTraceHandlers& t = Traces_[static_cast<std::size_t>(s)];
-        t.Style = &root.AddRadioHandler(node + "Style", {.Items = StyleItems, .Initial = dsVarPersist,
+        t.Style = &root.AddRadioHandler(keys.Style, {.Items = StyleItems,
                                                          .DisabledMask = IsMemory(s) ? MemoryStylesDisabled : 0,
                                                          .AfterChange = [this, s](THandler&) { StyleChanged(s); }});
         t.PersistTime = &root.AddDoubleEditHandler(
-            node + "PersistTime", {.Initial = 2, .Config = TimeConfig(0.1, 2, 20, 0.1),
+            keys.PersistTime, {.Config = TimeConfig(0.1, 2, 20, 0.1),
                                    .AfterChange = [this](THandler& h) { PersistTimeChanged(h); }});
         t.RefreshTime = &root.AddDoubleEditHandler(
-            node + "RefreshTime", {.Initial = 20, .Config = TimeConfig(1, 20, 200, 1),
+            keys.RefreshTime, {.Config = TimeConfig(1, 20, 200, 1),
                                    .AfterChange = [this](THandler& h) { RefreshTimeChanged(h); }});
     }
     DBStyle_ = &AddAvailableItemsRadio(tree, "Displ:DBStyle",
@@ -159,17 +159,17 @@ void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
         DisplayKeys.PlacedWaveform,
         {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssDB) | SourcesFrom(ssConst, ssNone)});
     for (int s = 0; s < PlacedSourceCount; ++s) {
-        const std::string name = DisplaySourceName(s);
+        const TDisplayPlaceKeys& keys = DisplayPlaceKeys(s);
         const auto moved = [this](THandler& h) { ScreenMoved(h); };
         Screen4_[static_cast<std::size_t>(s)] =
-            &root.AddRadioHandler("Displ:Screen4:" + name, {.Items = "1,2,3,4", .Initial = (s / 2) % 4, .AfterChange = moved});
+            &root.AddRadioHandler(keys.Screen4, {.Items = "1,2,3,4", .AfterChange = moved});
         Screen2_[static_cast<std::size_t>(s)] = &AddAvailableItemsRadio(
-            tree, "Displ:Screen2:" + name,
-            {.Items = "1,2,3,4", .Initial = (s / 2) % 2, .DisabledMask = Screen2Disabled, .AfterChange = moved});
+            tree, keys.Screen2,
+            {.Items = "1,2,3,4", .Initial = keys.Screen2.Start, .DisabledMask = Screen2Disabled, .AfterChange = moved});
     }
     XAxis_ = &tree.Root().AddSignalSourceHandler(DisplayKeys.XAxis, {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssNone)});
     YAxis_ = &tree.Root().AddSignalSourceHandler(DisplayKeys.YAxis, {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssNone)});
-    Gratic_ = &root.AddRadioHandler("Displ:Gratic", {.Items = "Grid,Frame,Axis,Off", .AfterChange = [this](THandler& h) {
+    Gratic_ = &root.AddRadioHandler(DisplayKeys.Gratic, {.Items = "Grid,Frame,Axis,Off", .AfterChange = [this](THandler& h) {
                                                          TScopeCRT* panel = Panel();
                                                          if (!panel) return;
                                                          const int style = static_cast<TRadioSwHandler&>(h).GetItemIndex();

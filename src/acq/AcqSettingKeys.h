@@ -51,6 +51,7 @@ inline const TSaveKeySet SaveKeys;
 
 struct TGeneratorOutputKeySet {
     TChoiceKey Mode{"Gen:Mode", 0};  // off, step, coarse timebase, pulse, NRZ, RZ
+    TIntKey StepsDelay{"Gen:StepsDelay", 3};
 };
 
 inline const TGeneratorOutputKeySet GeneratorOutputKeys;

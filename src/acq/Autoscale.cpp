@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "acq/AcqSettingKeys.h"
+#include "acq/DisplayTraceKeys.h"
 #include "acq/HistogramObjects.h"
 #include "acq/MainCommandKeys.h"
 #include "acq/MainCommands.h"
@@ -12,6 +13,7 @@
 #include "acq/Trigger.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/ChannelSettingKeys.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/Numeric.h"
 #include "core/ProgramLog.h"
 #include "core/SettingReaders.h"
@@ -29,8 +31,7 @@ namespace {
 constexpr double FirstSearchScale = 5e-7;
 constexpr double PeriodSearchStart = 5e-11;
 
-const char* ChannelPrefix(int ch) { return ch == 0 ? "Ch1:" : "Ch2:"; }
-std::string StylePath(int ch) { return std::string("Displ:") + ChannelPrefix(ch) + "Style"; }
+const TChoiceKey& StyleKey(int ch) { return DisplayTraceKeys(ch == 0 ? ssCh1 : ssCh2).Style; }
 
 }  // namespace
 
@@ -130,12 +131,7 @@ bool TAutoScale::Shown(int channel) const {
 
 void TAutoScale::Run(const std::string& line) { Shell_.ExecuteCommandString(line); }
 
-void TAutoScale::SetChoice(const char* path, const char* item) {
-    auto* h = FindSetting<TRadioSwHandler>(Shell_.CommandTree(), path);
-    if (!h) return;
-    const int index = h->FindItem(item);
-    if (index >= 0) h->SetItemIndex(index);
-}
+void TAutoScale::SetChoice(const TChoiceKey& key, const char* item) { WriteSettingItem(Shell_.CommandTree(), key, item); }
 
 void TAutoScale::Single() {
     if (FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.StopSingle))
@@ -224,23 +220,23 @@ void TAutoScale::PrepareAutoScale() {
     }
     Saved_->TrigSource = ReadSetting(tree, TriggerKeys.Source, tsDirect);
     Saved_->TrigMode = ReadSetting(tree, TriggerKeys.Mode, tmFree);
-    SetChoice("TB:Units", "Time");
+    SetChoice(TimebaseKeys.Units, "Time");
     SetSearchScale(FirstSearchScale);
-    SetChoice("TB:Mode", "A");
+    SetChoice(TimebaseKeys.Mode, "A");
     WriteSetting(tree, TriggerKeys.Holdoff, 2e-5);
     for (int ch = 0; ch < 2; ++ch) {
         WriteSetting(tree, AcqKeys.Channel[ch == 0 ? 0 : 1].Mode, 0);
-        Saved_->Style[static_cast<std::size_t>(ch)] = ReadChoiceSetting(tree, StylePath(ch), 0);
-        SetChoice(StylePath(ch).c_str(), "Dots");
+        Saved_->Style[static_cast<std::size_t>(ch)] = ReadSetting(tree, StyleKey(ch), 0);
+        SetChoice(StyleKey(ch), "Dots");
         WriteSetting(tree, AcqKeys.Channel[ch == 0 ? 0 : 1].RecLen, 1024);
     }
     const bool both = Shown(0) && Shown(1);
     if (both) {
-        WriteChoiceSetting(tree, "Displ:Screen2:Ch1", 0);
-        WriteChoiceSetting(tree, "Displ:Screen2:Ch2", 1);
-        SetChoice("Displ:Format", "2YT");
+        WriteSetting(tree, DisplayPlaceKeys(ssCh1).Screen2, 0);
+        WriteSetting(tree, DisplayPlaceKeys(ssCh2).Screen2, 1);
+        SetChoice(DisplayKeys.Format, "2YT");
     } else {
-        SetChoice("Displ:Format", "YT");
+        SetChoice(DisplayKeys.Format, "YT");
     }
     for (int ch = 0; ch < 2; ++ch) {
         if (!both && !Shown(ch)) continue;
@@ -336,7 +332,7 @@ void TAutoScale::FindTrigLevel() {
         TrigLevelFound();
         return;
     }
-    SetChoice("Trig:Mode", "Trig");
+    SetChoice(TriggerKeys.Mode, "Trig");
     if (FindSettingAs<THandler>(Shell_.CommandTree(), MainCommandKeys.StopSingle))
         Run("*StopSingle Stop");
     else
@@ -461,7 +457,7 @@ void TAutoScale::ApplyFound(const TAutoScalePeriodSearch& search) {
         Timebase_->SetTimebaseValue(1, f.ScaleB);
     else
         WriteSetting(tree, TimebaseKeys.ScaleB[0], f.ScaleB);
-    SetChoice("TB:Mode", "B");
+    SetChoice(TimebaseKeys.Mode, "B");
     WriteSetting(tree, TimebaseKeys.Delay, f.Delay);
     SetProgress(100);
     State_ = 4;
@@ -488,7 +484,7 @@ void TAutoScale::Finish(int result) {
     if (result == 1) {
         for (int ch = 0; ch < 2; ++ch) {
             WriteSetting(tree, ChannelKeySet[ch == 0 ? 0 : 1].AttenUnit, Saved_->AttenUnit[static_cast<std::size_t>(ch)]);
-            WriteChoiceSetting(tree, StylePath(ch), Saved_->Style[static_cast<std::size_t>(ch)]);
+            WriteSetting(tree, StyleKey(ch), Saved_->Style[static_cast<std::size_t>(ch)]);
         }
         WriteSetting(tree, TriggerKeys.Source, Saved_->TrigSource);
         WriteSetting(tree, TriggerKeys.Mode, Saved_->TrigMode);

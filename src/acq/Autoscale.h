@@ -15,6 +15,7 @@
 #include "acq/HeldRuns.h"
 #include "acq/HistogramLevelStatistics.h"
 #include "core/Feature.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
@@ -125,7 +126,7 @@ private:
     void SetSearchScale(double seconds);
     void Single();
     void Run(const std::string& line);
-    void SetChoice(const char* path, const char* item);
+    void SetChoice(const TChoiceKey& key, const char* item);
     bool Shown(int channel) const;
 
     TShell& Shell_;

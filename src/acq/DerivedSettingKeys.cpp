@@ -1,22 +1,26 @@
 #include "acq/DerivedSettingKeys.h"
 
+#include <string>
 #include <utility>
 
 #include "acq/SignalSources.h"
 
 namespace vt {
 
-TFunctionKeys::TFunctionKeys(std::string_view prefix)
-    : Operat(KeyPath(prefix, "Operat"), 0),
-      Source1(KeyPath(prefix, "Source1"), ssNone),
-      Source2(KeyPath(prefix, "Source2"), ssNone),
-      Const(KeyPath(prefix, "Const"), 0),
-      SmoothLen(KeyPath(prefix, "SmoothLen"), 0),
-      TrendMeas(KeyPath(prefix, "TrendMeas"), 0),
-      Display(KeyPath(prefix, "Display"), false) {}
+// Function f starts as operator f and trend measurement f, of Ch1 and Ch2.
+TFunctionKeys::TFunctionKeys(int f)
+    : Operat(KeyPath(FunctionPrefix(f), "Operat"), f),
+      Source1(KeyPath(FunctionPrefix(f), "Source1"), ssCh1),
+      Source2(KeyPath(FunctionPrefix(f), "Source2"), ssCh2),
+      Const(KeyPath(FunctionPrefix(f), "Const"), 0.4),
+      SmoothLen(KeyPath(FunctionPrefix(f), "SmoothLen"), 2),
+      TrendMeas(KeyPath(FunctionPrefix(f), "TrendMeas"), f),
+      Display(KeyPath(FunctionPrefix(f), "Display"), false) {}
+
+std::string FunctionPrefix(int f) { return "F" + std::to_string(f + 1) + ":"; }
 
 TSpectrumKeys::TSpectrumKeys(std::string_view prefix)
-    : Source(KeyPath(prefix, "Source"), ssNone), Window(KeyPath(prefix, "Window"), 0) {}
+    : Display(KeyPath(prefix, "Display"), false), Source(KeyPath(prefix, "Source"), ssNone), Window(KeyPath(prefix, "Window"), 0) {}
 
 TViewKeys::TViewKeys(std::string_view prefix)
     : ComplexScale(KeyPath(prefix, "ComplexScale"), 0),
@@ -34,8 +38,7 @@ TViewKeys::TViewKeys(std::string_view prefix)
 
 // Made on first use: a key holds only its header and slot, never a handler.
 const TFunctionKeys& FunctionKeys(int function) {
-    static const std::array<TFunctionKeys, 4> keys{TFunctionKeys("F1:"), TFunctionKeys("F2:"), TFunctionKeys("F3:"),
-                                                   TFunctionKeys("F4:")};
+    static const std::array<TFunctionKeys, 4> keys{TFunctionKeys(0), TFunctionKeys(1), TFunctionKeys(2), TFunctionKeys(3)};
     return keys[static_cast<std::size_t>(function)];
 }
 

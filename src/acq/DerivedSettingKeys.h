@@ -10,7 +10,7 @@
 namespace vt {
 
 struct TFunctionKeys {
-    explicit TFunctionKeys(std::string_view prefix);
+    explicit TFunctionKeys(int f);
 
     TChoiceKey Operat;
     TSourceKey Source1;
@@ -24,6 +24,7 @@ struct TFunctionKeys {
 struct TSpectrumKeys {
     explicit TSpectrumKeys(std::string_view prefix);
 
+    TOnOffKey Display;
     TSourceKey Source;
     TChoiceKey Window;
 };
@@ -45,6 +46,8 @@ struct TViewKeys {
     TIntKey HorPosition;
 };
 
+// "F1:" .. "F4:" for function 0..3.
+std::string FunctionPrefix(int f);
 // Function 0..3 (F1..F4), spectrum 0..1.
 const TFunctionKeys& FunctionKeys(int function);
 const TSpectrumKeys& SpectrumKeys(int spectrum);

@@ -69,12 +69,13 @@ constexpr double MinChannelScale = 0.001;
 TDerivedInputs::TFunction TDerivedInputs::Function(int source) const {
     TCommandTree* tree = Shell_.CommandTree();
     const TFunctionKeys& keys = FunctionKeys(FuncNumber(source));
-    return {.Operation = ReadSetting(tree, keys.Operat),
-            .Source1 = ReadSetting(tree, keys.Source1),
-            .Source2 = ReadSetting(tree, keys.Source2),
-            .Constant = ReadSetting(tree, keys.Const),
-            .SmoothLen = static_cast<int>(ReadSetting(tree, keys.SmoothLen)),
-            .TrendMeas = ReadSetting(tree, keys.TrendMeas)};
+    // Without the math feature a function is a plain sum of nothing.
+    return {.Operation = ReadSetting(tree, keys.Operat, 0),
+            .Source1 = ReadSetting(tree, keys.Source1, ssNone),
+            .Source2 = ReadSetting(tree, keys.Source2, ssNone),
+            .Constant = ReadSetting(tree, keys.Const, 0),
+            .SmoothLen = static_cast<int>(ReadSetting(tree, keys.SmoothLen, 0)),
+            .TrendMeas = ReadSetting(tree, keys.TrendMeas, 0)};
 }
 
 TDerivedInputs::TSpectrum TDerivedInputs::Spectrum(int source) const {

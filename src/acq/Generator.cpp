@@ -12,6 +12,7 @@
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TdrSettingKeys.h"
 #include "core/TimebaseSettingKeys.h"
 #include "link/AdjustmentCommands.h"
 #include "link/CommandSenders.h"
@@ -94,8 +95,8 @@ void TGenerator::CreateGeneratorHandlers(TCommandTree& tree) {
     TEditConfig steps = Numeric(0, 2, 15, skGrid, 1, skNone, 0, 1, "", 4);
     steps.OnFormat = [this](TEditHandler&, double v) { return Eng(v * CoarseTB()) + "s"; };
     steps.OnCorrect = [this](TEditHandler&, double v) { return v / CoarseTB(); };
-    StepsDelay_ = &root.AddIntEditHandler("Gen:StepsDelay",
-                                          {.Initial = 3, .Config = steps, .AfterChange = after([this] { SendStepDelay(); })});
+    StepsDelay_ = &root.AddIntEditHandler(GeneratorOutputKeys.StepsDelay,
+                                          {.Config = steps, .AfterChange = after([this] { SendStepDelay(); })});
     Delay_ = time("Gen:Delay", 0, 0, 8e-9, 8e-9, 2.4e-8, [this] { SendDelay(); });
     TEditConfig width = Numeric(MinimumWidth, 1e-6, GenMaximumTime, skSnapped125, 1, skGrid, 8e-9, 2.4e-8, "", 4);
     width.OnFormat = [](TEditHandler&, double v) {
@@ -243,8 +244,9 @@ void TGenerator::TriggerCoupling() {
     auto* source = FindSettingAs<TRadioSwHandler>(tree, TriggerKeys.Source);
     const int effective = GenModeEffective(Shell_);
     if (effective > gmCoarseTB) {
-        for (const char* header : {"Trig:Source", "Trig:ExtLevel", "Trig:IntRate", "Trig:Slope"})
-            if (THandler* h = tree ? tree->Resolve(header) : nullptr) h->SetDisabled(true);
+        for (THandler* h : {FindSettingAs<THandler>(tree, TriggerKeys.Source), FindSettingAs<THandler>(tree, TriggerKeys.ExtLevel),
+                            FindSettingAs<THandler>(tree, TriggerKeys.IntRate), FindSettingAs<THandler>(tree, TriggerKeys.Slope)})
+            if (h) h->SetDisabled(true);
         return;
     }
     if (source) source->SetDisabled(false);
@@ -306,8 +308,8 @@ void TGenerator::UpdateGeneratorOutputs() {
     const bool active = Shell_.Serial().IsTdrActive();
     const auto feeds = [&](std::string_view generator) {
         if (!active) return false;
-        for (const char* header : {"TDR:Ch1:Destination", "TDR:Ch2:Destination"}) {
-            const auto* h = FindSetting<TRadioSwHandler>(tree, header);
+        for (const TTdrChannelKeys& keys : TdrKeys.Channel) {
+            const auto* h = FindSetting(tree, keys.Destination);
             if (h && h->FindItem(generator) >= 0 && h->GetItemIndex() == h->FindItem(generator)) return true;
         }
         return false;

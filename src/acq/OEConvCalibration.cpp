@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
 #include "acq/OEConv.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/CalibrationSettingKeys.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DisplaySettingKeys.h"
 #include "core/DotNumberText.h"
@@ -16,9 +19,11 @@
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 #include "link/CommandSenders.h"
 #include "link/InstrumentLink.h"
+#include "link/UtilSettingKeys.h"
 #include "core/ProgramLog.h"
 #include "core/TextHelpers.h"
 
@@ -133,13 +138,12 @@ void TOEConvCalibration::Start(bool gain, bool fromControl) {
     }
 }
 
-void TOEConvCalibration::SetupLine(const std::string& header, const std::string& value) {
-    if (FindSetting<THandler>(Shell_.CommandTree(), header)) Shell_.ExecuteCommandString(header + " " + value);
+void TOEConvCalibration::SetupLine(const TSettingKeyId& key, const std::string& value) {
+    if (HasSetting(Shell_.CommandTree(), key)) Shell_.ExecuteCommandString(key.Path + " " + value);
 }
 
-void TOEConvCalibration::FirstItem(const std::string& header) {
-    if (const auto* h = FindSetting<TRadioSwHandler>(Shell_.CommandTree(), header); h && !h->Items().empty())
-        SetupLine(header, h->Items().front());
+void TOEConvCalibration::FirstItem(const TChoiceKey& key) {
+    if (const auto* h = FindSetting(Shell_.CommandTree(), key); h && !h->Items().empty()) SetupLine(key, h->Items().front());
 }
 
 // Each setting through its handler, so that the run's undo step brings it back; settings of features
@@ -148,34 +152,34 @@ void TOEConvCalibration::Prepare() {
     // The mask goes for the calibration; the run's undo step brings it back.
     if (auto* mask = FindSettingAs<TComplexObjectHandler>(Shell_.CommandTree(), MaskKeys.Object)) mask->SaveStateForUndo(true);
     Shell_.Serial().ClearCurrentMask();
-    const std::string own = Channel_ == 2 ? "Ch1:" : "Ch2:";
-    SetupLine("Ch1:Display", "Off");
-    SetupLine("Ch2:Display", "Off");
-    SetupLine(own + "Display", "On");
-    for (const char* ch : {"Ch1:", "Ch2:"}) FirstItem(std::string(ch) + "Atten:Unit");
-    SetupLine("Acq:Ch1:Mode", "Sample");
-    SetupLine("Acq:Ch2:Mode", "Sample");
-    for (const char* display : {"Spectr1:Display", "Spectr2:Display", "F1:Display", "F2:Display", "F3:Display",
-                                "F4:Display"})
-        SetupLine(display, "Off");
+    SetupLine(ChannelKeySet[0].Display, "Off");
+    SetupLine(ChannelKeySet[1].Display, "Off");
+    SetupLine(ChannelKeySet[Channel_ == 2 ? 0 : 1].Display, "On");
+    for (const TChannelKeys& ch : ChannelKeySet) FirstItem(ch.AttenUnit);
+    SetupLine(AcqKeys.Channel[0].Mode, "Sample");
+    SetupLine(AcqKeys.Channel[1].Mode, "Sample");
+    for (const TOnOffKey* display : {&SpectrumKeys(0).Display, &SpectrumKeys(1).Display, &FunctionKeys(0).Display,
+                                     &FunctionKeys(1).Display, &FunctionKeys(2).Display, &FunctionKeys(3).Display})
+        SetupLine(*display, "Off");
     if (const auto* memo = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn))
         for (std::size_t k = 0; k < memo->Items().size(); ++k)
-            if ((memo->GetMask() >> k) & 1u) SetupLine("Save:Memo:On", memo->Items()[k] + " Off");
-    for (const char* header : {"Displ:TraceMode", "Displ:Gratic", "Displ:Format", "Hist:Axis"}) FirstItem(header);
-    SetupLine("Limit:TestOn", "Off");
-    FirstItem("Meas:Display");
-    FirstItem("Mark:Type");
-    SetupLine("Mask:Test", "Off");
-    FirstItem("Util:VCalMode");
-    SetupLine("Trig:Source", "IntClock");
-    SetupLine("Trig:IntRate", "1.012e-5");
-    SetupLine("Trig:Holdoff", "5e-6");
-    FirstItem("Acq:FitTo");
-    SetupLine("Acq:Ch1:RecLen", "512");
-    SetupLine("Acq:Ch2:RecLen", "512");
+            if ((memo->GetMask() >> k) & 1u) SetupLine(SaveKeys.MemoOn, memo->Items()[k] + " Off");
+    for (const TChoiceKey* key : {&DisplayKeys.TraceMode, &DisplayKeys.Gratic, &DisplayKeys.Format, &AnalysisKeys.HistAxis})
+        FirstItem(*key);
+    SetupLine(AnalysisKeys.LimitTestOn, "Off");
+    FirstItem(AnalysisKeys.MeasDisplay);
+    FirstItem(AnalysisKeys.MarkType);
+    SetupLine(MaskKeys.Test, "Off");
+    FirstItem(UtilKeys.VCalMode);
+    SetupLine(TriggerKeys.Source, "IntClock");
+    SetupLine(TriggerKeys.IntRate, "1.012e-5");
+    SetupLine(TriggerKeys.Holdoff, "5e-6");
+    FirstItem(AcqKeys.FitTo);
+    SetupLine(AcqKeys.Channel[0].RecLen, "512");
+    SetupLine(AcqKeys.Channel[1].RecLen, "512");
     // Run must go on until the run closes: a count of acquisitions would stop it half-way (a remote
     // run then never ends) and its saves would write every acquisition of the run to files.
-    FirstItem("Acq:RunUntil");
+    FirstItem(AcqKeys.RunUntil);
 }
 
 // ------------------------------------------------------------------------------------------ steps

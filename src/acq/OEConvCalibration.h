@@ -11,6 +11,7 @@
 #include "core/Color.h"
 #include "core/PreparedSetupStep.h"
 #include "core/RunningStat.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
@@ -78,8 +79,8 @@ public:
 
 private:
     void Prepare();
-    void SetupLine(const std::string& header, const std::string& value);
-    void FirstItem(const std::string& header);
+    void SetupLine(const TSettingKeyId& key, const std::string& value);
+    void FirstItem(const TChoiceKey& key);
     void DarkSearchStep();
     void ZeroPowerStep();
     void GainStep();

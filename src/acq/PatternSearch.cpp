@@ -3,11 +3,14 @@
 #include <algorithm>
 
 #include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
+#include "acq/DisplayTraceKeys.h"
 #include "acq/HistogramObjects.h"
 #include "acq/MainCommandKeys.h"
 #include "acq/MainCommands.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "core/AnalysisSettingKeys.h"
 #include "core/ChannelSettingKeys.h"
 #include "core/DisplaySettingKeys.h"
 #include "core/ProgramLog.h"
@@ -17,6 +20,7 @@
 #include "core/UndoBuffer.h"
 #include "link/ConnectionSettingKeys.h"
 #include "link/InstrumentLink.h"
+#include "link/UtilSettingKeys.h"
 
 namespace vt {
 
@@ -65,21 +69,18 @@ void TPatternSearch::FillRows(TShell& shell) {
     });
 }
 
-void TPatternSearch::Run(const char* line) {
-    if (FindSetting<THandler>(Shell_.CommandTree(), std::string_view(line).substr(0, std::string_view(line).find(' '))))
-        Shell_.ExecuteCommandString(line);
+void TPatternSearch::Run(const THandlerKey<TMainCommandHandler>& command, std::string_view parameter) {
+    if (!FindSettingAs<THandler>(Shell_.CommandTree(), command)) return;
+    std::string line = command.Path;
+    if (!parameter.empty()) (line += ' ') += parameter;
+    Shell_.ExecuteCommandString(line);
 }
 
-void TPatternSearch::SetChoice(const char* path, const char* item) {
-    auto* h = FindSetting<TRadioSwHandler>(Shell_.CommandTree(), path);
-    if (!h) return;
-    const int index = h->FindItem(item);
-    if (index >= 0) h->SetItemIndex(index);
+void TPatternSearch::SetChoice(const TChoiceKey& key, const char* item) {
+    WriteSettingItem(Shell_.CommandTree(), key, item);
 }
 
-void TPatternSearch::SetOn(const char* path, bool on) {
-    if (auto* h = FindSetting<TOnOffHandler>(Shell_.CommandTree(), path)) h->SetOn(on);
-}
+void TPatternSearch::SetOn(const TOnOffKey& key, bool on) { WriteSetting(Shell_.CommandTree(), key, on); }
 
 const TSignalObj& TPatternSearch::Record() const { return Shell_.Records()->Record(Source_ == 0 ? ssCh1 : ssCh2); }
 
@@ -117,7 +118,7 @@ void TPatternSearch::FindPatternTrigger(double rate) {
     SetUp(rate);
     Running_ = true;
     Step_ = 0;
-    Run("*Run");
+    Run(MainCommandKeys.Run);
     if (!View) return;
     if (!ByUser_) {
         View->HeldRunAside();
@@ -135,8 +136,9 @@ void TPatternSearch::FindPatternTrigger(double rate) {
 }
 
 bool TPatternSearch::StartedByUser() const {
-    for (const char* path : {"Trig:PatternLockMode", "Trig:ResetPattLock"}) {
-        const auto* h = FindSetting<THandler>(Shell_.CommandTree(), path);
+    TCommandTree* tree = Shell_.CommandTree();
+    for (const THandler* h : {static_cast<const THandler*>(FindSettingAs<THandler>(tree, TriggerKeys.PatternLockMode)),
+                              static_cast<const THandler*>(FindSettingAs<THandler>(tree, TriggerKeys.ResetPattLock))}) {
         const TWhoChanged who = h ? h->GetWhoChangedRaw() : wcvUnknown;
         if (who == wcvSwitcher || who == wcvCommandList) return true;
     }
@@ -164,36 +166,38 @@ void TPatternSearch::SetUp(double rate) {
     // The mask goes for the search; the undo step brings it back.
     if (auto* mask = FindSettingAs<TComplexObjectHandler>(tree, MaskKeys.Object)) mask->SaveStateForUndo(true);
     Shell_.Serial().ClearCurrentMask();
-    if (!ReadSetting(tree, ChannelKeySet[1].Display, false)) SetOn("Ch1:Display", true);
+    if (!ReadSetting(tree, ChannelKeySet[1].Display, false)) SetOn(ChannelKeySet[0].Display, true);
     WasRun_ = Shell_.RunOn;
     WasManual_ = Shell_.PatternManualForDisplay;
     if (FindSettingAs<THandler>(tree, MainCommandKeys.StopSingle))
-        Run("*StopSingle Stop");
+        Run(MainCommandKeys.StopSingle, "Stop");
     else
         Shell_.RunOn = Shell_.SingleOn = false;
     if (TInstrumentLink* link = Shell_.Link()) link->BreakAcquisition(true);
     WasFlagReading_ = Shell_.FlagRegisterReadingEnabled;
     Shell_.FlagRegisterReadingEnabled = false;
-    SetChoice("Acq:Ch1:Mode", "Sample");
-    SetChoice("Acq:Ch2:Mode", "Sample");
-    for (const char* path : {"Spectr1:Display", "Spectr2:Display", "F1:Display", "F2:Display", "F3:Display",
-                             "F4:Display", "Limit:TestOn", "Mask:Test", "TB:DualDel"})
-        SetOn(path, false);
+    SetChoice(AcqKeys.Channel[0].Mode, "Sample");
+    SetChoice(AcqKeys.Channel[1].Mode, "Sample");
+    for (const TOnOffKey* key : {&SpectrumKeys(0).Display, &SpectrumKeys(1).Display, &FunctionKeys(0).Display,
+                                 &FunctionKeys(1).Display, &FunctionKeys(2).Display, &FunctionKeys(3).Display,
+                                 &AnalysisKeys.LimitTestOn, &MaskKeys.Test, &TimebaseKeys.DualDel})
+        SetOn(*key, false);
     if (auto* memo = FindSettingAs<TCheckSwHandler>(tree, SaveKeys.MemoOn)) memo->SetMask(0);
-    SetChoice("Displ:TraceMode", "PerTrace");
-    SetChoice("Displ:Ch1:Style", "Dots");
-    SetChoice("Displ:Ch2:Style", "Dots");
-    SetChoice("Displ:Gratic", "Grid");
-    SetChoice("Displ:Format", "YT");
-    for (const char* path : {"Eye:Measure", "Hist:Axis", "Meas:Display", "Mark:Type", "Util:VCalMode"})
-        WriteChoiceSetting(tree, path, 0);
+    SetChoice(DisplayKeys.TraceMode, "PerTrace");
+    SetChoice(DisplayTraceKeys(ssCh1).Style, "Dots");
+    SetChoice(DisplayTraceKeys(ssCh2).Style, "Dots");
+    SetChoice(DisplayKeys.Gratic, "Grid");
+    SetChoice(DisplayKeys.Format, "YT");
+    for (const TChoiceKey* key : {&AnalysisKeys.EyeMeasure, &AnalysisKeys.HistAxis, &AnalysisKeys.MeasDisplay,
+                                  &AnalysisKeys.MarkType, &UtilKeys.VCalMode})
+        WriteSetting(tree, *key, 0);
     WriteSetting(tree, AcqKeys.Channel[0].RecLen, 1024);
     WriteSetting(tree, AcqKeys.Channel[1].RecLen, 1024);
-    SetChoice("TB:Units", "Time");
-    SetChoice("TB:Mode", "B");
+    SetChoice(TimebaseKeys.Units, "Time");
+    SetChoice(TimebaseKeys.Mode, "B");
     SetScales();
     WriteSetting(tree, TimebaseKeys.Delay, 0);
-    SetChoice("Acq:FitTo", "Multi");
+    SetChoice(AcqKeys.FitTo, "Multi");
     Source_ = ReadSetting(tree, ChannelKeySet[0].Display, true) ? 0 : 1;
     Searched_ = true;
 }
@@ -242,8 +246,8 @@ void TPatternSearch::FindPatternTriggerStep() {
             ListPos_ = 0;
             if (TInstrumentLink* link = Shell_.Link()) link->SendOnOffCommand("Pattern:On", true);
             Shell_.PatternManualForDisplay = true;
-            SetChoice("Acq:Ch1:Mode", "AvgMult");
-            SetChoice("Acq:Ch2:Mode", "AvgMult");
+            SetChoice(AcqKeys.Channel[0].Mode, "AvgMult");
+            SetChoice(AcqKeys.Channel[1].Mode, "AvgMult");
             WriteSetting(tree, AcqKeys.Channel[0].NAvg, 32);
             WriteSetting(tree, AcqKeys.Channel[1].NAvg, 32);
             Candidate_ = list.front();
@@ -251,7 +255,7 @@ void TPatternSearch::FindPatternTriggerStep() {
             Stat1_.Clear();
             Stat2_.Clear();
             SetLength(Candidate_);
-            SetOn("Trig:PattAddDelay", false);
+            SetOn(TriggerKeys.PattAddDelay, false);
             Step_ = 2;
             CountStep();
             return;
@@ -275,9 +279,9 @@ void TPatternSearch::FindPatternTriggerStep() {
                 return;
             }
             SetProgress(60);
-            SetOn("Trig:PattAddDelay", false);
-            SetChoice("Displ:Ch1:Style", "Vectors");
-            SetChoice("Displ:Ch2:Style", "Vectors");
+            SetOn(TriggerKeys.PattAddDelay, false);
+            SetChoice(DisplayTraceKeys(ssCh1).Style, "Vectors");
+            SetChoice(DisplayTraceKeys(ssCh2).Style, "Vectors");
             Divider_ = 1;
             Step_ = 3;
             return;
@@ -289,12 +293,12 @@ void TPatternSearch::FindPatternTriggerStep() {
                 SetProgress(65);
                 CountOff_ = count;
                 AddDelay_ = true;
-                SetOn("Trig:PattAddDelay", true);
+                SetOn(TriggerKeys.PattAddDelay, true);
                 return;
             }
             SetProgress(70);
             if (CountOff_ < count) AddDelay_ = false;
-            SetOn("Trig:PattAddDelay", false);
+            SetOn(TriggerKeys.PattAddDelay, false);
             Divider_ = 1;
             Step_ = 4;
             return;
@@ -352,13 +356,13 @@ void TPatternSearch::Finish() {
     UndoOpen_ = false;
     Shell_.PatternManualForDisplay = WasManual_;
     if (WasRun_)
-        Run("*Run");
+        Run(MainCommandKeys.Run);
     else
-        Run("*StopSingle Stop");
+        Run(MainCommandKeys.StopSingle, "Stop");
     Shell_.FlagRegisterReadingEnabled = WasFlagReading_;
     if (Step_ == StepFound) {
         SetLength(Candidate_);
-        SetOn("Trig:PattAddDelay", AddDelay_);
+        SetOn(TriggerKeys.PattAddDelay, AddDelay_);
         WriteSetting(tree, TriggerKeys.ExtDivider, Divider_);
         runs.End(*this, true);
         return;

@@ -7,16 +7,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "acq/HeldRuns.h"
 #include "acq/RefSineCapture.h"
 #include "core/Feature.h"
 #include "core/RunningStat.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
 class TAxisHist;
+class TMainCommandHandler;
 class TMainCommandSteps;
 class TShell;
 class TSignalObj;
@@ -90,9 +93,10 @@ private:
     void CountStep();
     void SetLength(int length);
     const TSignalObj& Record() const;
-    void Run(const char* line);
-    void SetChoice(const char* path, const char* item);
-    void SetOn(const char* path, bool on);
+    // The main command when it is registered (not in every test).
+    void Run(const THandlerKey<TMainCommandHandler>& command, std::string_view parameter = {});
+    void SetChoice(const TChoiceKey& key, const char* item);
+    void SetOn(const TOnOffKey& key, bool on);
 
     TShell& Shell_;
     std::unique_ptr<TAxisHist> Hist_;

@@ -28,18 +28,8 @@ double SourceFactorOf(int source) {
     }
 }
 
-void SetOn(TCommandTree* tree, const char* path, bool on) {
-    if (auto* h = FindSetting<TOnOffHandler>(tree, path)) h->SetOn(on);
-}
-
-void SetChoice(TCommandTree* tree, const char* path, const char* item) {
-    auto* h = FindSetting<TRadioSwHandler>(tree, path);
-    if (!h) return;
-    if (const int index = h->FindItem(item); index >= 0) h->SetItemIndex(index);
-}
-
 // F4's operation: the re-timing by the reference sine, or back to the plain sum.
-void SetF4Operation(TCommandTree* tree, bool refSine) { SetChoice(tree, "F4:Operat", refSine ? "mmm" : "Add"); }
+void SetF4Operation(TCommandTree* tree, bool refSine) { WriteSettingItem(tree, FunctionKeys(3).Operat, refSine ? "mmm" : "Add"); }
 
 }  // namespace
 
@@ -62,12 +52,12 @@ void TRefSineCapture::StartRefSineCapture() {
         WriteSetting(tree, TriggerKeys.RefFreq,
                          frequency * Prescale * SourceFactorOf(ReadSetting(tree, TriggerKeys.Source, tsDirect)));
     }
-    SetOn(tree, "Ch1:Display", true);
-    SetOn(tree, "Ch2:Display", true);
-    SetChoice(tree, "Acq:FitTo", "Multi");
+    WriteSetting(tree, ChannelKeySet[0].Display, true);
+    WriteSetting(tree, ChannelKeySet[1].Display, true);
+    WriteSettingItem(tree, AcqKeys.FitTo, "Multi");
     WriteSetting(tree, ChannelKeySet[0].Deskew, 0);
     WriteSetting(tree, ChannelKeySet[1].Deskew, 0);
-    SetChoice(tree, "Ch2:Band", "Narrow");
+    WriteSettingItem(tree, ChannelKeySet[1].Band, "Narrow");
     SavedScaleA_ = ReadSetting(tree, TimebaseKeys.ScaleA[0], 1e-8);
     SavedMode_ = ReadSetting(tree, TimebaseKeys.Mode, 0);
     SavedRecLen_ = ReadSetting(tree, AcqKeys.Channel[1].RecLen, 512);
@@ -78,9 +68,9 @@ void TRefSineCapture::StartRefSineCapture() {
     Frequency_ = refFreq / std::max(divider, 1);
     if (const double scale = RefSineTimeScale(refFreq, divider); scale > 0) WriteSetting(tree, TimebaseKeys.ScaleA[0], scale);
     WriteSetting(tree, AcqKeys.Channel[1].RecLen, CapturePoints);
-    SetOn(tree, "Ch1:Display", false);
-    SetOn(tree, "Ch1:Acquire", false);
-    SetChoice(tree, "TB:Mode", "A");
+    WriteSetting(tree, ChannelKeySet[0].Display, false);
+    WriteSetting(tree, ChannelKeySet[0].Acquire, false);
+    WriteSettingItem(tree, TimebaseKeys.Mode, "A");
     Sum_.assign(CapturePoints, 0.0);
     Count_ = 0;
     Capturing_ = true;
@@ -97,7 +87,7 @@ void TRefSineCapture::RefSineCaptureStep() {
     Average_.assign(static_cast<std::size_t>(n), 0.0);
     for (int i = 0; i < n; ++i) Average_[static_cast<std::size_t>(i)] = Sum_[static_cast<std::size_t>(i)] / Count_;
     Sine_ = std::make_unique<TRefSine>(Average_, ch2.Origin(), ch2.SampleInterval(), Frequency_);
-    SetOn(tree, "F4:Display", true);
+    WriteSetting(tree, FunctionKeys(3).Display, true);
     SetF4Operation(tree, true);
 }
 
@@ -107,8 +97,8 @@ void TRefSineCapture::RestoreCaptureSettings() {
     WriteSetting(tree, TimebaseKeys.ScaleA[0], SavedScaleA_);
     WriteSetting(tree, TimebaseKeys.Mode, SavedMode_);
     WriteSetting(tree, AcqKeys.Channel[1].RecLen, SavedRecLen_);
-    SetOn(tree, "Ch1:Display", SavedDisplay_);
-    SetOn(tree, "Ch1:Acquire", SavedAcquire_);
+    WriteSetting(tree, ChannelKeySet[0].Display, SavedDisplay_);
+    WriteSetting(tree, ChannelKeySet[0].Acquire, SavedAcquire_);
 }
 
 void TRefSineCapture::StopRefSineCapture() {
@@ -116,7 +106,7 @@ void TRefSineCapture::StopRefSineCapture() {
     if (Capturing_) RestoreCaptureSettings();
     Sine_.reset();
     TCommandTree* tree = Shell_.CommandTree();
-    SetOn(tree, "F4:Display", false);
+    WriteSetting(tree, FunctionKeys(3).Display, false);
     SetF4Operation(tree, false);
 }
 

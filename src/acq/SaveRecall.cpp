@@ -17,6 +17,7 @@
 #include "core/AsciiText.h"
 #include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/FileNamePlacement.h"
 #include "core/ScopeGuards.h"
 #include "core/SettingReaders.h"
@@ -277,7 +278,7 @@ void TSaveRecall::RegisterSetupCommands(TSpider& root) {
 void TSaveRecall::RegisterDatabaseObject(TCommandTree& tree) {
     TSpider& root = tree.Root();
     // The database on the screen, restored with setups and undo.
-    root.AddComplexObjectHandler("NOGPIB:DataBase", [this](TComplexObjectHandler&, bool isQuery, std::string& text) {
+    root.Add(DisplayKeys.Database, std::make_unique<TComplexObjectHandler>([this](TComplexObjectHandler&, bool isQuery, std::string& text) {
         TDisplayServices& display = Shell_.Display();
         if (isQuery) {
             text = display.GetSourceName();
@@ -293,7 +294,7 @@ void TSaveRecall::RegisterDatabaseObject(TCommandTree& tree) {
         const bool loading = Shell_.CommandTree() && Shell_.CommandTree()->SettingsLoading();
         if (loading && text == RefusedDatabase_) return;
         if (!LoadDatabaseFile(text) && loading) RefusedDatabase_ = text;
-    });
+    }));
     const auto previous = tree.OnAfterSettingsLoad;
     tree.OnAfterSettingsLoad = [this, previous, alive = std::weak_ptr<bool>(Alive_)] {
         if (previous) previous();

@@ -11,6 +11,7 @@
 #include "core/Shell.h"
 #include "core/TextFiles.h"
 #include "core/TextHelpers.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 #include "link/UtilSettings.h"
 
@@ -58,8 +59,8 @@ void ApplySetupLines(TShell& shell, const std::vector<std::string>& lines) {
     if (TUndoBuffer* undo = shell.UndoBuffer()) undo->BeginStep();
     if (auto* mask = FindSettingAs<TComplexObjectHandler>(tree, MaskKeys.Object)) mask->SaveStateForUndo(true);
     tree->Root().LoadAllSettings(lines);
-    for (const char* path : {"TB:Delay", "TB:BitDelay"})
-        if (THandler* h = tree->Resolve(path)) h->NotifySwitchers();
+    for (const TRealKey* key : {&TimebaseKeys.Delay, &TimebaseKeys.BitDelay})
+        if (THandler* h = FindSettingAs<THandler>(tree, *key)) h->NotifySwitchers();
 }
 
 }  // namespace

@@ -230,7 +230,7 @@ void TTrigger::CreateTrigHandlers(TCommandTree& tree) {
         TriggerKeys.PattDelay, {.Config = delay, .AfterChange = [this](THandler&) { StartBitChanged(); }});
     PattAddDelay_ = &root.AddOnOffHandler(TriggerKeys.PattAddDelay,
                                           {.AfterChange = [this](THandler&) { PattAddDelayChanged(); }});
-    root.AddRightCommandHandler("Trig:ResetPattLock", [this](THandler&) { ResetPattLock(); });
+    root.Add(TriggerKeys.ResetPattLock, std::make_unique<TRightCommandHandler>([this](THandler&) { ResetPattLock(); }));
     PattScanBits_ = &root.AddIntEditHandler(
         TriggerKeys.PattScanBits, {.Config = Numeric(1, 16, ScanBitsMost, skPowerOf2, 1, skGrid, 1, 1, "", 6)});
     PattEyeLine_ = &root.AddOnOffHandler(TriggerKeys.PattEyeLine, {.AfterChange = [this](THandler&) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "acq/DisplayTraceKeys.h"
 #include "acq/HistogramObjects.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
@@ -320,12 +321,13 @@ void THistogramFeature::SyncHistPlacementWithSource(int moved) {
     if (moved >= 0 && moved != source) return;
     TCommandTree* tree = Shell_.CommandTree();
     if (!tree) return;
-    const std::string name = DisplaySourceName(source);
-    for (const char* layout : {"Displ:Screen2:", "Displ:Screen4:"}) {
-        const std::string from = std::string(layout) + name;
-        const std::string to = std::string(layout) + "Hist";
-        if (tree->Resolve(from) && tree->Resolve(to)) WriteChoiceSetting(tree, to, ReadChoiceSetting(tree, from, 0));
-    }
+    // A source without a screen of its own leaves the histogram's where it is.
+    if (source < 0 || source >= PlacedDisplaySourceCount) return;
+    const TDisplayPlaceKeys& from = DisplayPlaceKeys(source);
+    const TDisplayPlaceKeys& to = DisplayPlaceKeys(ssHist);
+    for (const auto layout : {&TDisplayPlaceKeys::Screen2, &TDisplayPlaceKeys::Screen4})
+        if (HasSetting(tree, from.*layout) && HasSetting(tree, to.*layout))
+            WriteSetting(tree, to.*layout, ReadSetting(tree, from.*layout, 0));
 }
 
 void THistogramFeature::RefreshHistWindowOnScaleChange(int kind) {

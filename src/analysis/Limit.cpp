@@ -14,6 +14,7 @@
 #include "acq/SaveRecall.h"
 #include "acq/WaveformSaves.h"
 #include "analysis/HisticonStatistics.h"
+#include "analysis/LimitSettingKeys.h"
 #include "analysis/MeasCalc.h"
 #include "analysis/MeasurementReadouts.h"
 #include "core/AnalysisSettingKeys.h"
@@ -144,7 +145,7 @@ void TLimitTest::CreateLimitHandlers(TCommandTree& tree) {
 void TLimitTest::RegisterParameter(TCommandTree& tree, int slot) {
     TSpider& root = tree.Root();
     TParam& p = Params_[static_cast<std::size_t>(slot)];
-    const std::string n = "Limit" + std::to_string(slot + 1) + ":";
+    const TLimitSlotKeys& n = LimitSlotKeys(slot);
     auto refresh = [this](THandler&) { RefreshLimitParameters(); };
     // A value set by anyone but this unit is the user's, and seeding keeps it.
     auto userSet = [this, slot](TSeeded which) {
@@ -152,27 +153,27 @@ void TLimitTest::RegisterParameter(TCommandTree& tree, int slot) {
             if (!OwnWrite_) Params_[static_cast<std::size_t>(slot)].SetByUser[static_cast<std::size_t>(which)] = true;
         };
     };
-    p.Activ = &root.AddOnOffHandler(n + "Activ", {.Initial = false, .AfterChange = [this, slot](THandler&) { ActivAfter(slot); }});
-    p.Mode = &root.AddRadioHandler(n + "Mode", {.Items = "Center,Limit", .Initial = ModeCenter, .AfterChange = refresh});
+    p.Activ = &root.AddOnOffHandler(n.Activ, {.AfterChange = [this, slot](THandler&) { ActivAfter(slot); }});
+    p.Mode = &root.AddRadioHandler(n.Mode, {.Items = "Center,Limit", .AfterChange = refresh});
     p.UpLimit = &root.AddDoubleEditHandler(
-        n + "UpLimit", {.Initial = UndefinedValue, .Config = RealRange(UndefinedValue, UndefinedValue, Big, 1e-12, 1e-11),
+        n.UpLimit, {.Config = RealRange(UndefinedValue, UndefinedValue, Big, 1e-12, 1e-11),
                         .AfterChange = [this, slot, userSet](THandler& h) {
                             userSet(svUpLimit)(h);
                             KeepLimitGap(slot, true);
                         }});
     p.LowLimit = &root.AddDoubleEditHandler(
-        n + "LowLimit", {.Initial = UndefinedValue, .Config = RealRange(UndefinedValue, UndefinedValue, Big, 1e-12, 1e-11),
+        n.LowLimit, {.Config = RealRange(UndefinedValue, UndefinedValue, Big, 1e-12, 1e-11),
                          .AfterChange = [this, slot, userSet](THandler& h) {
                              userSet(svLowLimit)(h);
                              KeepLimitGap(slot, false);
                          }});
-    p.CenterMode = &root.AddRadioHandler(n + "CenterMode", {.Items = "CurrMean,UserDef", .Initial = 0, .AfterChange = refresh});
+    p.CenterMode = &root.AddRadioHandler(n.CenterMode, {.Items = "CurrMean,UserDef", .AfterChange = refresh});
     p.CenterVal = &root.AddDoubleEditHandler(
-        n + "CenterVal", {.Initial = 0, .Config = RealRange(-Big, 0, Big, 1e-12, 1e-11), .AfterChange = userSet(svCenterVal)});
-    p.Delta = &root.AddRadioHandler(n + "Delta", {.Items = "StdDev,UserDef,UserPerc", .Initial = DeltaStdDev, .AfterChange = refresh});
-    p.StdDev = &root.AddDoubleEditHandler(n + "StdDev", {.Initial = 3, .Config = RealRange(0.1, 3, 100, 0.1, 1)});
+        n.CenterVal, {.Config = RealRange(-Big, 0, Big, 1e-12, 1e-11), .AfterChange = userSet(svCenterVal)});
+    p.Delta = &root.AddRadioHandler(n.Delta, {.Items = "StdDev,UserDef,UserPerc", .AfterChange = refresh});
+    p.StdDev = &root.AddDoubleEditHandler(n.StdDev, {.Config = RealRange(0.1, 3, 100, 0.1, 1)});
     p.UserDef = &root.AddDoubleEditHandler(
-        n + "UserDef", {.Initial = 0, .Config = RealRange(-Big, 0, Big, 1e-12, 1e-11), .AfterChange = userSet(svUserDef)});
+        n.UserDef, {.Config = RealRange(-Big, 0, Big, 1e-12, 1e-11), .AfterChange = userSet(svUserDef)});
     // The limits and the centre are values of the measured parameter: they show its unit.
     for (TDoubleEditHandler* h : {p.UpLimit, p.LowLimit, p.CenterVal, p.UserDef})
         h->SetOnFormat([this, slot](TEditHandler& h, double v) {
@@ -181,10 +182,10 @@ void TLimitTest::RegisterParameter(TCommandTree& tree, int slot) {
             if (measured && !IsUndefinedValue(v)) text += measured->UnitText;
             return text;
         });
-    p.UserPerc = &root.AddDoubleEditHandler(n + "UserPerc", {.Initial = 20, .Config = RealRange(0.01, 20, 90, 0.01, 1, "%")});
-    p.FailWhen = &root.AddRadioHandler(n + "FailWhen", {.Items = "Outside,Inside,Always", .Initial = FailOutside});
-    p.NotFound = &root.AddRadioHandler(n + "NotFound", {.Items = "Ignore,Fail,Pass", .Initial = 0});
-    p.Res = &root.AddGpibStringHandler(n + "Res", 0, [this, slot](std::string_view parameter, bool isQuery, std::uint8_t,
+    p.UserPerc = &root.AddDoubleEditHandler(n.UserPerc, {.Config = RealRange(0.01, 20, 90, 0.01, 1, "%")});
+    p.FailWhen = &root.AddRadioHandler(n.FailWhen, {.Items = "Outside,Inside,Always"});
+    p.NotFound = &root.AddRadioHandler(n.NotFound, {.Items = "Ignore,Fail,Pass"});
+    p.Res = &root.AddGpibStringHandler("Limit" + std::to_string(slot + 1) + ":Res", 0, [this, slot](std::string_view parameter, bool isQuery, std::uint8_t,
                                                                   std::string& reply) {
         if (!isQuery) return;
         reply += List_.ResultSeparator(parameter);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "acq/DerivedSettingKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/ZoomViews.h"
@@ -65,7 +66,8 @@ void TSpectra::CreateFFTHandlers(TCommandTree& tree) {
         const std::string node = "Spectr" + std::to_string(k + 1) + ":";
         THandlers& h = Handlers_[static_cast<std::size_t>(k)];
         const int source = SpectrSignalIndex(k);
-        h.Display = &root.AddOnOffHandler(node + "Display", {.AfterChange = [this, k, source](THandler& hd) {
+        const TSpectrumKeys& keys = SpectrumKeys(k);
+        h.Display = &root.AddOnOffHandler(keys.Display, {.AfterChange = [this, k, source](THandler& hd) {
                                                                   Errors_[static_cast<std::size_t>(k)].clear();
                                                                   const bool on = static_cast<TOnOffHandler&>(hd).GetOn();
                                                                   if (TSignalRecords* r = Shell_.Records())
@@ -75,7 +77,7 @@ void TSpectra::CreateFFTHandlers(TCommandTree& tree) {
         h.Source = &root.AddSignalSourceHandler(
             node + "Source", {.Items = SourceItems, .Initial = ssCh1, .ExcludedMask = NotSpectrumSource,
                               .AfterChange = [this](THandler&) { Changed(); }});
-        h.Window = &root.AddRadioHandler(node + "Window", {.Items = "Rectang,Hamming,Hanning,Flattop,BlackHarr,KaiserBess",
+        h.Window = &root.AddRadioHandler(keys.Window, {.Items = "Rectang,Hamming,Hanning,Flattop,BlackHarr,KaiserBess",
                                                            .AfterChange = [this](THandler&) { Changed(); }});
     }
 }

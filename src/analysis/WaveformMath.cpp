@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "acq/DerivedSettingKeys.h"
 #include "acq/RefSineCapture.h"
 #include "acq/ReferenceSine.h"
 #include "acq/SignalObj.h"
@@ -299,8 +300,6 @@ TEditConfig SmoothLengthConfig() {
     return smooth;
 }
 
-std::string FunctionNode(int f) { return "F" + std::to_string(f + 1) + ":"; }
-
 }  // namespace
 
 void TWaveformMath::CreateMathHandlers(TCommandTree& tree) {
@@ -314,10 +313,10 @@ void TWaveformMath::CreateMathHandlers(TCommandTree& tree) {
 }
 
 void TWaveformMath::AddFunctionChoices(TSpider& root, int f, const std::string& operators) {
-    const std::string node = FunctionNode(f);
+    const TFunctionKeys& keys = FunctionKeys(f);
     const int source = FuncSignalIndex(f);
     THandlers& h = Handlers_[static_cast<std::size_t>(f)];
-    h.Display = &root.AddOnOffHandler(node + "Display", {.AfterChange = [this, f, source](THandler& hd) {
+    h.Display = &root.AddOnOffHandler(keys.Display, {.AfterChange = [this, f, source](THandler& hd) {
                                                               const bool on = static_cast<TOnOffHandler&>(hd).GetOn();
                                                               if (TSignalRecords* r = Shell_.Records())
                                                                   r->SignalsOn().SetOn(source, on);
@@ -325,20 +324,20 @@ void TWaveformMath::AddFunctionChoices(TSpider& root, int f, const std::string& 
                                                               Changed(f, false);
                                                           }});
     // The normalized channel and the re-timing are chosen by their features: hidden from the menu.
-    h.Operat = &root.AddRadioHandler(node + "Operat", {.Items = operators, .Initial = f,
+    h.Operat = &root.AddRadioHandler(keys.Operat, {.Items = operators,
                                                        .DisabledMask = Bit(moNormalized) | Bit(moRefSine),
                                                        .AfterChange = [this, f](THandler&) {
                                                            Withdraw(f);
                                                            UpdateMathControls(f);
                                                            Changed(f, true);
                                                        }});
-    h.Source1 = &root.AddSignalSourceHandler(node + "Source1", {.Items = SourceItems, .Initial = ssCh1,
+    h.Source1 = &root.AddSignalSourceHandler(keys.Source1, {.Items = SourceItems,
                                                                 .ExcludedMask = NotRecord,
                                                                 .AfterChange = [this, f](THandler&) {
                                                                     Withdraw(f);
                                                                     Changed(f, false);
                                                                 }});
-    h.Source2 = &root.AddSignalSourceHandler(node + "Source2", {.Items = SourceItems, .Initial = ssCh2,
+    h.Source2 = &root.AddSignalSourceHandler(keys.Source2, {.Items = SourceItems,
                                                                 .ExcludedMask = NotRecordNorConst,
                                                                 .AfterChange = [this, f](THandler&) {
                                                                     UpdateMathControls(f);
@@ -347,7 +346,7 @@ void TWaveformMath::AddFunctionChoices(TSpider& root, int f, const std::string& 
 }
 
 void TWaveformMath::AddFunctionValues(TSpider& root, int f) {
-    const std::string node = FunctionNode(f);
+    const TFunctionKeys& keys = FunctionKeys(f);
     const int source = FuncSignalIndex(f);
     THandlers& h = Handlers_[static_cast<std::size_t>(f)];
     const auto changed = [this, f](THandler&) { Changed(f, false); };
@@ -358,13 +357,12 @@ void TWaveformMath::AddFunctionValues(TSpider& root, int f) {
         const TSignalRecords* r = Shell_.Records();
         return FloatToEngStr(3, 6, false, false, v) + (r ? r->Record(source).GetVertUnit() : std::string());
     };
-    h.Const = &root.AddDoubleEditHandler(node + "Const", {.Initial = 0.4, .Config = std::move(constant),
+    h.Const = &root.AddDoubleEditHandler(keys.Const, {.Config = std::move(constant),
                                                           .ColorSource = source, .AfterChange = changed});
-    h.SmoothLen = &root.AddIntEditHandler(node + "SmoothLen", {.Initial = 2, .Config = SmoothLengthConfig(),
+    h.SmoothLen = &root.AddIntEditHandler(keys.SmoothLen, {.Config = SmoothLengthConfig(),
                                                                .ColorSource = source, .AfterChange = changed});
     h.TrendMeas = &root.AddRadioHandler(
-        node + "TrendMeas", {.Items = "Period,Freq,PosWidth,NegWidth,RiseTime,FallTime,PosDuty,NegDuty",
-                             .Initial = f,
+        keys.TrendMeas, {.Items = "Period,Freq,PosWidth,NegWidth,RiseTime,FallTime,PosDuty,NegDuty",
                              .AfterChange = [this, f](THandler&) { Changed(f, true); }});
 }
 

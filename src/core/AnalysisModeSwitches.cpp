@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/Handlers.h"
 #include "core/InternalError.h"
+#include "core/TdrSettingKeys.h"
 
 namespace vt {
 
@@ -16,8 +19,9 @@ constexpr std::string_view Unit = "AnalysisModeSwitches";
 // The mode settings in the order of ModeKinds. TDR/TDT has two: its measurements go off, then the mode
 // itself, except for the markers, which read the excess L/C of a TDR record. The jitter analysis has one
 // switch of its own.
-constexpr std::array<std::string_view, 7> ModeSettings = {"Mark:Type",  "Meas:Display", "Hist:Axis",     "Eye:Measure",
-                                                          "Mask:Test",  "TDR:Measure",  "Jitter:JitterOn"};
+constexpr std::array<const TSettingKeyId*, 7> ModeSettings = {
+    &AnalysisKeys.MarkType, &AnalysisKeys.MeasDisplay, &AnalysisKeys.HistAxis, &AnalysisKeys.EyeMeasure,
+    &MaskKeys.Test,         &TdrKeys.Measure,          &AnalysisKeys.JitterOn};
 
 int SlotOf(int menuKind) {
     const auto& kinds = TAnalysisModeSwitches::ModeKinds;
@@ -31,9 +35,9 @@ TAnalysisModeSwitches::TAnalysisModeSwitches(std::function<TCommandTree*()> tree
 
 bool TAnalysisModeSwitches::IsModeKind(int menuKind) { return SlotOf(menuKind) >= 0; }
 
-std::string_view TAnalysisModeSwitches::ModeSetting(int menuKind) {
+const TSettingKeyId* TAnalysisModeSwitches::ModeSetting(int menuKind) {
     const int slot = SlotOf(menuKind);
-    return slot < 0 ? std::string_view() : ModeSettings[static_cast<std::size_t>(slot)];
+    return slot < 0 ? nullptr : ModeSettings[static_cast<std::size_t>(slot)];
 }
 
 void TAnalysisModeSwitches::SetSwitchOff(int menuKind, TSwitchOff switchOff) {
@@ -63,15 +67,17 @@ void TAnalysisModeSwitches::SwitchOffJitter() const {
 void TAnalysisModeSwitches::DefaultSwitchOff(int menuKind, int switchedOn) const {
     TCommandTree* tree = Tree_ ? Tree_() : nullptr;
     if (!tree) return;
-    const auto switchOff = [tree](std::string_view setting) {
-        THandler* h = tree->Resolve(setting);
+    const auto switchOff = [tree](const TSettingKeyId* setting) {
+        if (!setting) return;
+        THandler* h = tree->KeyedHandler(*setting);
+        if (!h) h = tree->UnkeyedHandler(*setting);
         if (auto* choice = dynamic_cast<TRadioSwHandler*>(h))
             choice->SetItemIndex(0);
         else if (auto* onOff = dynamic_cast<TOnOffHandler*>(h))
             onOff->SetOn(false);
     };
     switchOff(ModeSetting(menuKind));
-    if (menuKind == mkTdr && switchedOn != mkMarkers) switchOff("TDR:Mode");
+    if (menuKind == mkTdr && switchedOn != mkMarkers) switchOff(&TdrKeys.Mode);
 }
 
 }  // namespace vt

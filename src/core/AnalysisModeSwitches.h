@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/MenuKinds.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
@@ -25,8 +26,8 @@ public:
     static constexpr std::array<int, 7> ModeKinds = {mkMarkers, mkMeasurements, mkHistogram, mkEye,
                                                       mkMask,    mkTdr,          mkJitter};
     static bool IsModeKind(int menuKind);
-    // The setting the default switch-off of the kind acts on ("" for a kind without a mode).
-    static std::string_view ModeSetting(int menuKind);
+    // The setting the default switch-off of the kind acts on (none for a kind without a mode).
+    static const TSettingKeyId* ModeSetting(int menuKind);
 
     // Replaces the switch-off of the mode of menuKind; an empty one puts the default back. Raises an
     // internal error for a kind without a mode.

@@ -59,6 +59,11 @@ H* FindSetting(TCommandTree* tree, const TSettingKey<H, V>& key) {
     return dynamic_cast<H*>(tree->UnkeyedHandler(key));
 }
 
+// Whether the setting is registered, with its key or at its header.
+inline bool HasSetting(TCommandTree* tree, const TSettingKeyId& key) {
+    return tree && (tree->KeyedHandler(key) || tree->UnkeyedHandler(key));
+}
+
 // The same as a class T the handler may be of (a base of the key's class, or a derived one).
 template <class T, class H, class V>
 T* FindSettingAs(TCommandTree* tree, const TSettingKey<H, V>& key) {
@@ -135,6 +140,16 @@ inline void WriteSetting(TCommandTree* tree, const TIntKey& key, double value) {
 }
 inline void WriteSetting(TCommandTree* tree, const TChoiceKey& key, int index) {
     if (auto* h = FindSetting(tree, key)) h->SetItemIndex(index);
+}
+inline void WriteSetting(TCommandTree* tree, const TOnOffKey& key, bool on) {
+    if (auto* h = FindSetting(tree, key)) h->SetOn(on);
+}
+// Chooses an item by its name, so that the code that sets up a run reads as the settings it makes; an
+// unknown name changes nothing.
+inline void WriteSettingItem(TCommandTree* tree, const TChoiceKey& key, std::string_view item) {
+    auto* h = FindSetting(tree, key);
+    if (!h) return;
+    if (const int index = h->FindItem(item); index >= 0) h->SetItemIndex(index);
 }
 
 }  // namespace vt

@@ -13,7 +13,10 @@ struct TTdrChannelKeys {
           RefAmpl(KeyPath(prefix, "RefAmpl"), 0.1),
           RefTDTAmpl(KeyPath(prefix, "RefTDTAmpl"), 0.4),
           RefTDTZero(KeyPath(prefix, "RefTDTZero"), 0),
-          BaseLine(KeyPath(prefix, "BaseLine"), -0.2) {}
+          BaseLine(KeyPath(prefix, "BaseLine"), -0.2),
+          VertScale(KeyPath(prefix, "VertScale"), 0),
+          VertTDTScale(KeyPath(prefix, "VertTDTScale"), 0),
+          RefPlane(KeyPath(prefix, "RefPlane"), 2e-9) {}
 
     TChoiceKey Destination;  // off, generator 1, generator 2, external
     TChoiceKey Polar;  // positive, negative
@@ -21,10 +24,14 @@ struct TTdrChannelKeys {
     TRealKey RefTDTAmpl;
     TRealKey RefTDTZero;
     TRealKey BaseLine;
+    TChoiceKey VertScale;  // volt, rho, ohm
+    TChoiceKey VertTDTScale;  // volt, gain
+    TRealKey RefPlane;
 };
 
 struct TTdrKeySet {
     TChoiceKey Mode{"TDR:Mode", 0};  // off, TDR, TDT
+    TOnOffKey Measure{"TDR:Measure", false};
     TChoiceKey Unit{"TDR:Unit", 0};  // velocity, dielectric constant
     TRealKey Velos{"TDR:Velos", 1};
     TRealKey DielConst{"TDR:DielConst", 1};

@@ -6,6 +6,8 @@
 
 namespace vt {
 
+class TRightCommandHandler;
+
 struct TTimebaseKeySet {
     TChoiceKey Units{"TB:Units", 0};  // time, bits
     TChoiceKey BitRate{"TB:BitRate", 7};
@@ -44,6 +46,7 @@ struct TTriggerKeySet {
     TRealKey AttenRatio{"Trig:Atten:Ratio", 1};
     TRealKey AttenDB{"Trig:Atten:DB", 0};
     TChoiceKey PatternLockMode{"Trig:PatternLockMode", 0};  // off, auto-detect, manual
+    THandlerKey<TRightCommandHandler> ResetPattLock{"Trig:ResetPattLock"};
     TRealKey DataRate{"Trig:DataRate", 1};
     TIntKey IntDivider{"Trig:IntDivider", 1};
     TIntKey ExtDivider{"Trig:ExtDivider", 1};

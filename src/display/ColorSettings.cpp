@@ -5,7 +5,9 @@
 
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "display/ColorSettingKeys.h"
 #include "display/DisplayPanel.h"
 #include "display/DisplaySettings.h"
 #include "display/ScopeDisplayServices.h"
@@ -15,18 +17,15 @@ namespace vt {
 
 namespace {
 
-constexpr const char* ColorItemPath = "SHADOW:ColorItem";
-constexpr const char* TransparencyPath = "SHADOW:Transpar";
-
-std::string GradePath(int n) { return "Displ:GradeClr" + std::to_string(n); }
+// Setting n (1..5) of the colour grades.
+const TIntKey& GradeKey(int n) { return ColorKeys.Grade[static_cast<std::size_t>(n - 1)]; }
 
 // Asked at each change: the tree outlives the display services.
 TScopeDisplayServices* ScopeDisplay(TShell& shell) { return dynamic_cast<TScopeDisplayServices*>(&shell.Display()); }
 
-template <class T>
-T* Find(TShell& shell, const std::string& path) {
-    TCommandTree* tree = shell.CommandTree();
-    return tree ? dynamic_cast<T*>(tree->Resolve(path)) : nullptr;
+template <class H, class V>
+H* Find(TShell& shell, const TSettingKey<H, V>& key) {
+    return FindSetting(shell.CommandTree(), key);
 }
 
 // The source choices show their items in the source colours.
@@ -72,13 +71,13 @@ void ColorChanged(TShell& shell, int element) {
 }
 
 int ChosenElement(TShell& shell) {
-    const auto* item = Find<TRadioSwHandler>(shell, ColorItemPath);
+    const auto* item = Find(shell, ColorKeys.Item);
     return item ? std::clamp(item->GetItemIndex(), 0, ScreenElementCount - 1) : 0;
 }
 
 // The transparency follows the chosen element's opacity; an opaque element has none to edit.
 void ColorItemStep(TShell& shell, TScreenColors& colors) {
-    auto* transparency = Find<TIntEditHandler>(shell, TransparencyPath);
+    auto* transparency = Find(shell, ColorKeys.Transparency);
     if (!transparency) return;
     const std::uint32_t b = std::min<std::uint32_t>(colors.ColorValue(ChosenElement(shell)) >> 24, 100);
     transparency->SetDisabled(b == 0);
@@ -125,8 +124,8 @@ void CreateColorHandlers(TShell& shell, TScopeDisplayServices& display) {
                        .CoarseKind = skGrid, .FineStep = 1, .FineKind = skGrid};
     for (int e = 0; e < ScreenElementCount; ++e) {
         TIntEditHandler& h = tree->Root().AddIntEditHandler(
-            "Displ:Color:" + ElementColorMnemonic(e),
-            {.Initial = static_cast<double>(ScreenElements()[static_cast<std::size_t>(e)].DefaultColor), .Config = config,
+            ColorKeys.Element[static_cast<std::size_t>(e)],
+            {.Config = config,
              .AfterChange = [&shell, e](THandler&) { ColorChanged(shell, e); }});
         colors.SetColorHandler(e, &h);
     }
@@ -145,7 +144,7 @@ void CreateColorSettings(TShell& shell) {
     TSpider& root = tree->Root();
     std::string items;
     for (int e = 0; e < ScreenElementCount; ++e) items += (e == 0 ? "" : ",") + ElementColorMnemonic(e);
-    root.AddRadioHandler(ColorItemPath, {.Items = items, .Initial = 0, .AfterChange = [&shell](THandler&) {
+    root.AddRadioHandler(ColorKeys.Item, {.Items = items, .AfterChange = [&shell](THandler&) {
                                              if (TScopeDisplayServices* scope = ScopeDisplay(shell))
                                                  ColorItemStep(shell, scope->Colors());
                                          }});
@@ -154,9 +153,8 @@ void CreateColorSettings(TShell& shell) {
         TScopeDisplayServices* scope = ScopeDisplay(shell);
         if (TScopeCRT* panel = scope ? scope->Panel() : nullptr; panel && slot < SlotCount) panel->SetOnTop(slot);
     });
-    root.AddIntEditHandler(TransparencyPath,
-                           {.Initial = 0,
-                            .Config = {.Minimum = 0, .Default = 50, .Maximum = 99, .CoarseStep = 10, .CoarseKind = skGrid,
+    root.AddIntEditHandler(ColorKeys.Transparency,
+                           {.Config = {.Minimum = 0, .Default = 50, .Maximum = 99, .CoarseStep = 10, .CoarseKind = skGrid,
                                        .FineStep = 1, .FineKind = skGrid},
                             .AfterChange = [&shell](THandler& h) {
                                 if (TScopeDisplayServices* scope = ScopeDisplay(shell))
@@ -174,9 +172,8 @@ void CreateColorSettings(TShell& shell) {
     });
     for (int n = 1; n <= GradeCount; ++n)
         root.AddIntEditHandler(
-            GradePath(n),
-            {.Initial = static_cast<double>(InitialGradeColors[static_cast<std::size_t>(n - 1)]),
-             .Config = {.Minimum = 0, .Default = 0x808080, .Maximum = 0xFFFFFF, .CoarseStep = 1, .CoarseKind = skGrid,
+            GradeKey(n),
+            {.Config = {.Minimum = 0, .Default = 0x808080, .Maximum = 0xFFFFFF, .CoarseStep = 1, .CoarseKind = skGrid,
                         .FineStep = 1, .FineKind = skGrid},
              .AfterChange = [&shell, n](THandler& h) {
                  // Setting 1 is grade 5, the densest hits.
@@ -186,12 +183,12 @@ void CreateColorSettings(TShell& shell) {
                  // The side menu repaints its grade samples when the enabling runs.
                  if (TDisplaySettings* settings = scope ? scope->Settings() : nullptr) settings->Enabling();
              }});
-    root.AddRightCommandHandler("Displ:GradeDefCol", [&shell](THandler&) {
+    root.Add(ColorKeys.GradeDefaults, std::make_unique<TRightCommandHandler>([&shell](THandler&) {
         InOneLoad(shell, [&] {
             for (int n = 1; n <= GradeCount; ++n)
-                if (auto* h = Find<TIntEditHandler>(shell, GradePath(n))) h->SetValue(InitialGradeColors[static_cast<std::size_t>(n - 1)]);
+                if (auto* h = Find(shell, GradeKey(n))) h->SetValue(GradeKey(n).Start);
         });
-    });
+    }));
 }
 
 void RefreshColorSettings(TShell& shell, TScopeDisplayServices& display) {
@@ -199,7 +196,7 @@ void RefreshColorSettings(TShell& shell, TScopeDisplayServices& display) {
     RequestHisticonRecolour(shell, display.Colors());
     if (TScopeCRT* panel = display.Panel())
         for (int n = 1; n <= GradeCount; ++n)
-            if (const auto* h = Find<TIntEditHandler>(shell, GradePath(n)))
+            if (const auto* h = Find(shell, GradeKey(n)))
                 panel->SetGradeLevel(GradeCount + 1 - n, TColor(static_cast<std::uint32_t>(h->GetValue())));
 }
 

@@ -5,7 +5,9 @@
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
 #include "core/DisplaySettingKeys.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "display/ColorSettingKeys.h"
 #include "display/ColorSettings.h"
 #include "display/DisplayPanel.h"
 #include "display/ScopeDisplayServices.h"
@@ -39,9 +41,10 @@ TSignalSourceSwHandler& AddSourceChoice(TCommandTree& tree, std::string_view pat
 }
 
 // A choice whose unavailable items are refused from commands and setups: the value stays.
-TRadioSwHandler& AddAvailableItemsRadio(TCommandTree& tree, std::string_view path, const TRadioOptions& options) {
+template <class TPlace>
+TRadioSwHandler& AddAvailableItemsRadio(TCommandTree& tree, const TPlace& place, const TRadioOptions& options) {
     return tree.Root().AddRefusing<TRadioSwHandler>(
-        path,
+        place,
         {.Refuses = [](const TRadioSwHandler& self, std::string_view value) {
              const int index = self.FindItem(value);
              return index >= 0 && (self.GetDisabledMask() & GetMaskForButtinNr(index)) != 0;
@@ -57,7 +60,6 @@ TEditConfig TimeConfig(double minimum, double def, double maximum, double fine) 
 
 }  // namespace
 
-std::string DisplaySourceName(int source) { return source == ssXY ? std::string("XY") : SourceShortName(source); }
 
 TDisplaySettings::TDisplaySettings(TShell& shell) : Shell_(shell) {}
 
@@ -132,20 +134,20 @@ int TDisplaySettings::TraceOfHandler(const THandler& h) const {
 
 void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    TraceMode_ = &root.AddRadioHandler("Displ:TraceMode", {.Items = "AllLocked,PerTrace",
+    TraceMode_ = &root.AddRadioHandler(DisplayKeys.TraceMode, {.Items = "AllLocked,PerTrace",
                                                            .AfterChange = [this](THandler&) { TraceModeRule(); }});
     TraceSel_ = &AddSourceChoice(tree, "Displ:TraceSel", ssCh1, SourcesFrom(ssDB, ssNone));
     for (int s = 0; s < StyledSourceCount; ++s) {
-        const std::string node = "Displ:" + DisplaySourceName(s) + ":";
+        const TDisplayTraceKeys& keys = DisplayTraceKeys(s);
         TTraceHandlers& t = Traces_[static_cast<std::size_t>(s)];
-        t.Style = &root.AddRadioHandler(node + "Style", {.Items = StyleItems, .Initial = dsVarPersist,
+        t.Style = &root.AddRadioHandler(keys.Style, {.Items = StyleItems,
                                                          .DisabledMask = IsMemory(s) ? MemoryStylesDisabled : 0,
                                                          .AfterChange = [this, s](THandler&) { StyleChanged(s); }});
         t.PersistTime = &root.AddDoubleEditHandler(
-            node + "PersistTime", {.Initial = 2, .Config = TimeConfig(0.1, 2, 20, 0.1),
+            keys.PersistTime, {.Config = TimeConfig(0.1, 2, 20, 0.1),
                                    .AfterChange = [this](THandler& h) { PersistTimeChanged(h); }});
         t.RefreshTime = &root.AddDoubleEditHandler(
-            node + "RefreshTime", {.Initial = 20, .Config = TimeConfig(1, 20, 200, 1),
+            keys.RefreshTime, {.Config = TimeConfig(1, 20, 200, 1),
                                    .AfterChange = [this](THandler& h) { RefreshTimeChanged(h); }});
     }
     DBStyle_ = &AddAvailableItemsRadio(tree, "Displ:DBStyle",
@@ -153,19 +155,21 @@ void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
     ResetAll_ = &root.AddRightCommandHandler("Displ:ResetAll", [this](THandler&) { ResetAll(); });
     Format_ = &root.AddRadioHandler(DisplayKeys.Format, {.Items = "YT,2YT,4YT,XY,CombYTXY,Comb2YTXY",
                                                      .AfterChange = [this](THandler&) { FormatChanged(); }});
-    Wfm_ = &AddSourceChoice(tree, "SHADOW:Displ:Wfm", ssCh1, SourcesFrom(ssXY, ssDB) | SourcesFrom(ssConst, ssNone));
+    Wfm_ = &tree.Root().AddSignalSourceHandler(
+        DisplayKeys.PlacedWaveform,
+        {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssDB) | SourcesFrom(ssConst, ssNone)});
     for (int s = 0; s < PlacedSourceCount; ++s) {
-        const std::string name = DisplaySourceName(s);
+        const TDisplayPlaceKeys& keys = DisplayPlaceKeys(s);
         const auto moved = [this](THandler& h) { ScreenMoved(h); };
         Screen4_[static_cast<std::size_t>(s)] =
-            &root.AddRadioHandler("Displ:Screen4:" + name, {.Items = "1,2,3,4", .Initial = (s / 2) % 4, .AfterChange = moved});
+            &root.AddRadioHandler(keys.Screen4, {.Items = "1,2,3,4", .AfterChange = moved});
         Screen2_[static_cast<std::size_t>(s)] = &AddAvailableItemsRadio(
-            tree, "Displ:Screen2:" + name,
-            {.Items = "1,2,3,4", .Initial = (s / 2) % 2, .DisabledMask = Screen2Disabled, .AfterChange = moved});
+            tree, keys.Screen2,
+            {.Items = "1,2,3,4", .Initial = keys.Screen2.Start, .DisabledMask = Screen2Disabled, .AfterChange = moved});
     }
     XAxis_ = &tree.Root().AddSignalSourceHandler(DisplayKeys.XAxis, {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssNone)});
     YAxis_ = &tree.Root().AddSignalSourceHandler(DisplayKeys.YAxis, {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssXY, ssNone)});
-    Gratic_ = &root.AddRadioHandler("Displ:Gratic", {.Items = "Grid,Frame,Axis,Off", .AfterChange = [this](THandler& h) {
+    Gratic_ = &root.AddRadioHandler(DisplayKeys.Gratic, {.Items = "Grid,Frame,Axis,Off", .AfterChange = [this](THandler& h) {
                                                          TScopeCRT* panel = Panel();
                                                          if (!panel) return;
                                                          const int style = static_cast<TRadioSwHandler&>(h).GetItemIndex();
@@ -251,7 +255,7 @@ void TDisplaySettings::Enabling() {
     if (!TraceSel_) return;
     const TTraceHandlers& t = Traces_[static_cast<std::size_t>(SelectedTrace())];
     const int style = t.Style->GetItemIndex();
-    if (THandler* grade = Shell_.CommandTree() ? Shell_.CommandTree()->Resolve("Displ:GradeDefCol") : nullptr)
+    if (THandler* grade = FindSetting(Shell_.CommandTree(), ColorKeys.GradeDefaults))
         grade->SetDisabled(style != dsVColorGrad && style != dsIColorGrad);
     if (!DataBase_.On()) {
         t.PersistTime->SetDisabled(style != dsVarPersist);
@@ -335,7 +339,7 @@ void TDisplaySettings::SetDatabase(bool on, const std::string& name) {
     if (!on && !DataBase_.On()) return;
     if (on && DataBase_.On() && DataBase_.GetSourceName() == name) return;
     TCommandTree* tree = Shell_.CommandTree();
-    if (auto* record = tree ? dynamic_cast<TComplexObjectHandler*>(tree->Resolve("NOGPIB:DataBase")) : nullptr)
+    if (auto* record = FindSetting(tree, DisplayKeys.Database))
         record->SaveStateForUndo(true);
     DataBase_.Store(on, name);
     if (!TraceSel_) return;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acq/DisplayTraceKeys.h"
 #include "core/Feature.h"
 
 namespace vt {
@@ -37,12 +38,11 @@ inline constexpr int dfXY = 3;
 inline constexpr int dfCombYTXY = 4;
 inline constexpr int dfComb2YTXY = 5;
 
-inline constexpr int StyledSourceCount = 16;  // sources 0..15 have a style and times
-inline constexpr int PlacedSourceCount = 17;  // sources 0..16 have a screen choice
+inline constexpr int StyledSourceCount = StyledDisplaySourceCount;
+inline constexpr int PlacedSourceCount = PlacedDisplaySourceCount;
+static_assert(DisplayStyleStart == dsVarPersist);
 inline constexpr const char* NoDatabaseOnScreen = "NONEDATABASEATTHESCREEN";
 
-// The name of a source in the display headers: the short name, "XY" for the XY source.
-std::string DisplaySourceName(int source);
 
 // Whether a database is on the screen, and which.
 class TDataBaseExist {

@@ -3,12 +3,15 @@
 #include <algorithm>
 
 #include "acq/AcqSettingKeys.h"
+#include "acq/DerivedSettingKeys.h"
+#include "acq/DisplayTraceKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "acq/Trigger.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
+#include "core/DisplaySettingKeys.h"
 #include "core/EditHandlers.h"
 #include "core/EngineeringText.h"
 #include "core/Handlers.h"
@@ -21,6 +24,7 @@
 #include "display/DisplayPanel.h"
 #include "display/ScopeDisplayServices.h"
 #include "link/InstrumentLink.h"
+#include "link/UtilSettingKeys.h"
 #include "serial/SerialSettingKeys.h"
 
 namespace vt {
@@ -36,8 +40,6 @@ TEditConfig Numeric(double lo, double def, double hi, double coarse, double fine
     return TEditConfig{.Minimum = lo, .Default = def, .Maximum = hi, .CoarseStep = coarse, .CoarseKind = skGrid,
                        .FineStep = fine, .FineKind = skGrid, .Resolution = resolution, .Units = units};
 }
-
-std::string ChannelNode(int source) { return source == ssCh2 ? "2" : "1"; }
 
 }  // namespace
 
@@ -132,12 +134,12 @@ void TJitterAnalysis::OnJitterOnChange(TOnOffHandler& h) {
 void TJitterAnalysis::Start() {
     TCommandTree* tree = Shell_.CommandTree();
     Shell_.SwitchOffOtherModes(mkJitter);
-    SetChoice("Meas:Display", "Off");
-    SetChoice("Mark:Type", "Off");
-    SetChoice("Hist:Axis", "Off");
-    SetOn("Mask:Test", false);
+    SetChoice(AnalysisKeys.MeasDisplay, "Off");
+    SetChoice(AnalysisKeys.MarkType, "Off");
+    SetChoice(AnalysisKeys.HistAxis, "Off");
+    SetOn(MaskKeys.Test, false);
     Shell_.Serial().ClearCurrentMask();
-    SetChoice("Eye:Measure", "Off");
+    SetChoice(AnalysisKeys.EyeMeasure, "Off");
     const int searched = SearchedChannel ? SearchedChannel() : -1;
     const int channel = searched >= 0 ? searched : (ReadSetting(tree, ChannelKeySet[0].Display, true) ? 0 : 1);
     Source_ = channel == 0 ? ssCh1 : ssCh2;
@@ -154,36 +156,36 @@ void TJitterAnalysis::Start() {
 
 void TJitterAnalysis::ApplyStartSettings() {
     const double t = Analyser_->BitPeriod;
-    const std::string own = ChannelNode(Source_), other = Source_ == ssCh2 ? "1" : "2";
-    SetOn(("Ch" + own + ":Display").c_str(), true);
-    SetOn(("Ch" + other + ":Display").c_str(), false);
-    SetChoice(("Acq:Ch" + own + ":Mode").c_str(), "AvgMult");
-    SetReal("Acq:Ch" + own + ":NAvg", 4);
-    for (const char* path : {"Spectr1:Display", "Spectr2:Display", "F1:Display", "F2:Display", "F3:Display", "F4:Display"})
-        SetOn(path, false);
+    SetOn(ChannelKeys(Source_ == ssCh2 ? ChannelIndex2 : ChannelIndex1).Display, true);
+    SetOn(ChannelKeys(Source_ == ssCh2 ? ChannelIndex1 : ChannelIndex2).Display, false);
+    SetChoice(OwnAcqKeys().Mode, "AvgMult");
+    SetReal(OwnAcqKeys().NAvg, 4);
+    for (const TOnOffKey* key : {&SpectrumKeys(0).Display, &SpectrumKeys(1).Display, &FunctionKeys(0).Display,
+                                 &FunctionKeys(1).Display, &FunctionKeys(2).Display, &FunctionKeys(3).Display})
+        SetOn(*key, false);
     if (auto* memo = FindSettingAs<TCheckSwHandler>(Shell_.CommandTree(), SaveKeys.MemoOn)) memo->SetMask(0);
-    SetChoice("Displ:TraceMode", "PerTrace");
-    SetChoice(("Displ:Ch" + own + ":Style").c_str(), "Vectors");
-    SetChoice("Displ:Gratic", "Grid");
-    SetChoice("Displ:Format", "YT");
-    SetChoice("Eye:Measure", "Off");
-    SetChoice("Hist:Axis", "Off");
-    SetOn("Limit:TestOn", false);
-    SetChoice("Meas:Display", "Off");
-    SetChoice("Mark:Type", "Off");
-    SetOn("Mask:Test", false);
+    SetChoice(DisplayKeys.TraceMode, "PerTrace");
+    SetChoice(DisplayTraceKeys(Source_).Style, "Vectors");
+    SetChoice(DisplayKeys.Gratic, "Grid");
+    SetChoice(DisplayKeys.Format, "YT");
+    SetChoice(AnalysisKeys.EyeMeasure, "Off");
+    SetChoice(AnalysisKeys.HistAxis, "Off");
+    SetOn(AnalysisKeys.LimitTestOn, false);
+    SetChoice(AnalysisKeys.MeasDisplay, "Off");
+    SetChoice(AnalysisKeys.MarkType, "Off");
+    SetOn(MaskKeys.Test, false);
     SetRecordLength(TJ_Obj::EdgeScanPoints);
-    SetChoice("Util:VCalMode", "Off");
-    SetChoice("TB:Units", "Time");
-    SetChoice("TB:Mode", "B");
-    SetReal("TB:ScaleA", 10 * t);
-    SetReal("TB:ScaleB", 5 * t);
+    SetChoice(UtilKeys.VCalMode, "Off");
+    SetChoice(TimebaseKeys.Units, "Time");
+    SetChoice(TimebaseKeys.Mode, "B");
+    SetReal(TimebaseKeys.ScaleA[0], 10 * t);
+    SetReal(TimebaseKeys.ScaleB[0], 5 * t);
     // The stored value, in divisions: typed text would be read in seconds.
-    SetReal("TB:Delay", 0.1);
-    SetOn("TB:DualDel", false);
-    SetChoice("Acq:FitTo", "Multi");
+    SetReal(TimebaseKeys.Delay, 0.1);
+    SetOn(TimebaseKeys.DualDel, false);
+    SetChoice(AcqKeys.FitTo, "Multi");
     SetPatternDelay(0);
-    SetOn("Trig:PattEyeLine", false);
+    SetOn(TriggerKeys.PattEyeLine, false);
     Shell_.Display().TopTextUpdateAll();
 }
 
@@ -215,22 +217,22 @@ int TJitterAnalysis::PatternDelay() const {
     return static_cast<int>(ReadSetting(Shell_.CommandTree(), TriggerKeys.PattDelay, 0));
 }
 
-void TJitterAnalysis::SetPatternDelay(int bits) { SetReal("Trig:PattDelay", bits); }
+void TJitterAnalysis::SetPatternDelay(int bits) { SetReal(TriggerKeys.PattDelay, bits); }
 
 void TJitterAnalysis::SetRecordLength(int points) {
-    SetReal("Acq:Ch1:RecLen", points);
-    SetReal("Acq:Ch2:RecLen", points);
+    SetReal(AcqKeys.Channel[0].RecLen, points);
+    SetReal(AcqKeys.Channel[1].RecLen, points);
 }
 
 void TJitterAnalysis::ApplyPatternSettings(double high, double low, double delayDivisions) {
-    const std::string own = ChannelNode(Source_);
-    SetChoice(("Acq:Ch" + own + ":Mode").c_str(), "Sample");
-    SetChoice(("Displ:Ch" + own + ":Style").c_str(), "VarPersist");
-    SetReal("Displ:Ch" + own + ":PersistTime", 0.5);
-    SetReal("Ch" + own + ":Scale", (high - low) / 6);
-    SetReal("Ch" + own + ":Offset", -(high + low) / 2);
-    if (Analyser_) SetReal("TB:ScaleB", Analyser_->BitPeriod / 10);
-    SetReal("TB:Delay", delayDivisions);
+    const TChannelKeys& channel = ChannelKeys(Source_ == ssCh2 ? ChannelIndex2 : ChannelIndex1);
+    SetChoice(OwnAcqKeys().Mode, "Sample");
+    SetChoice(DisplayTraceKeys(Source_).Style, "VarPersist");
+    SetReal(DisplayTraceKeys(Source_).PersistTime, 0.5);
+    SetReal(channel.Scale, (high - low) / 6);
+    SetReal(channel.Offset, -(high + low) / 2);
+    if (Analyser_) SetReal(TimebaseKeys.ScaleB[0], Analyser_->BitPeriod / 10);
+    SetReal(TimebaseKeys.Delay, delayDivisions);
 }
 
 int TJitterAnalysis::SamplingLevelKind() const { return ReadSetting(Shell_.CommandTree(), SerialKeys.JitterSmplLvl); }
@@ -334,17 +336,15 @@ void TJitterAnalysis::ShowJitterPlotWindows() {
 
 // ------------------------------------------------------------------------------------------ helpers
 
-void TJitterAnalysis::SetChoice(const char* path, const char* item) {
-    if (auto* h = FindSetting<TRadioSwHandler>(Shell_.CommandTree(), path)) {
-        const int i = h->FindItem(item);
-        if (i >= 0) h->SetItemIndex(i);
-    }
+void TJitterAnalysis::SetChoice(const TChoiceKey& key, const char* item) {
+    WriteSettingItem(Shell_.CommandTree(), key, item);
 }
 
-void TJitterAnalysis::SetOn(const char* path, bool on) {
-    if (auto* h = FindSetting<TOnOffHandler>(Shell_.CommandTree(), path)) h->SetOn(on);
-}
+void TJitterAnalysis::SetOn(const TOnOffKey& key, bool on) { WriteSetting(Shell_.CommandTree(), key, on); }
 
-void TJitterAnalysis::SetReal(const std::string& path, double value) { WriteRealSetting(Shell_.CommandTree(), path, value); }
+void TJitterAnalysis::SetReal(const TRealKey& key, double value) { WriteSetting(Shell_.CommandTree(), key, value); }
+void TJitterAnalysis::SetReal(const TIntKey& key, double value) { WriteSetting(Shell_.CommandTree(), key, value); }
+
+const TAcqChannelKeys& TJitterAnalysis::OwnAcqKeys() const { return AcqKeys.Channel[Source_ == ssCh2 ? 1 : 0]; }
 
 }  // namespace vt

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "acq/AcqSettingKeys.h"
+#include "core/SettingKeys.h"
 #include "serial/JitterAnalyser.h"
 #include "serial/JitterPlots.h"
 
@@ -76,9 +78,12 @@ private:
     // The strip's jitter cells blanked, once their labels show.
     void BlankReadoutCells();
     int SourceColour() const;
-    void SetChoice(const char* path, const char* item);
-    void SetOn(const char* path, bool on);
-    void SetReal(const std::string& path, double value);
+    void SetChoice(const TChoiceKey& key, const char* item);
+    void SetOn(const TOnOffKey& key, bool on);
+    void SetReal(const TRealKey& key, double value);
+    void SetReal(const TIntKey& key, double value);
+    // The acquisition settings of the analysed channel.
+    const TAcqChannelKeys& OwnAcqKeys() const;
     // The samples of all histograms together: a change means the plots show an older state.
     std::int64_t HistogramSamples() const;
 

@@ -13,6 +13,7 @@
 #include "acq/WaveformSaves.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/CommandTree.h"
 #include "core/DisplaySettingKeys.h"
 #include "core/EditHandlers.h"
@@ -504,20 +505,20 @@ void TMaskTest::RedrawMaskLayer() {
 void TMaskTest::ApplyMaskScales() {
     if (!Mask_.IsStoredMask() || !GetOn(Align_)) return;
     TCommandTree* tree = Shell_.CommandTree();
-    const auto set = [tree](const char* path, double value) {
-        if (auto* h = FindSetting<TDoubleEditHandler>(tree, path)) h->SetValue(value);
+    const auto set = [tree](const TRealKey& key, double value) {
+        if (auto* h = FindSetting(tree, key)) h->SetValue(value);
     };
     if (Mask_.Kind == mkStdPulse) {
         Mask_.VDiv = std::clamp(Mask_.VDiv, 0.001, 0.255);
         Mask_.V0 = std::clamp(Mask_.V0, -1.0, 1.0);
-        for (const char* ch : {"Ch1:", "Ch2:"}) {
-            set((std::string(ch) + "Scale").c_str(), Mask_.VDiv);
-            set((std::string(ch) + "Offset").c_str(), -Mask_.V0);
+        for (const TChannelKeys& ch : ChannelKeySet) {
+            set(ch.Scale, Mask_.VDiv);
+            set(ch.Offset, -Mask_.V0);
         }
     }
-    set("TB:ScaleA", CorrectNewVal1_2_5(4 * Mask_.TB));
-    set("TB:ScaleB", Mask_.TB);
-    if (ReadSetting(tree, TimebaseKeys.Delay, 2) < 0.2) set("TB:Delay", 2);
+    set(TimebaseKeys.ScaleA[0], CorrectNewVal1_2_5(4 * Mask_.TB));
+    set(TimebaseKeys.ScaleB[0], Mask_.TB);
+    if (ReadSetting(tree, TimebaseKeys.Delay, 2) < 0.2) set(TimebaseKeys.Delay, 2);
     WriteSetting(tree, TimebaseKeys.Mode, 2);
     if (auto* dual = FindSettingAs<TOnOffHandler>(tree, TimebaseKeys.DualDel)) dual->SetOn(false);
 }

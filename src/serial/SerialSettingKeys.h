@@ -15,6 +15,11 @@ struct TSerialKeySet {
     TOnOffKey TdrViewMargins{"TDR:ViewMargins", true};
     TChoiceKey TdrChannelSelect{"Shadow:TDRChSelect", 0};  // Ch1, Ch2
     TChoiceKey TdrSource{"TDR:Source", 0};  // Ch1, Ch2, normalized Ch1, normalized Ch2
+    TOnOffKey StdMaskAlign{"StdMask:Align", false};
+    TOnOffKey StdMaskMarginsOn{"StdMask:MarginsOn", false};
+    TIntKey StdMaskMarginsVal{"StdMask:MarginsVal", 0};
+    TIntKey StdMaskStdIndex{"StdMask:StdIndex", 0};
+    TIntKey StdMaskMaskIndex{"StdMask:MaskIndex", 0};
 };
 
 inline const TSerialKeySet SerialKeys;

@@ -10,27 +10,28 @@
 #include "core/Handlers.h"
 #include "core/Shell.h"
 #include "core/UndoBuffer.h"
+#include "serial/SerialSettingKeys.h"
 #include "serial/MaskTest.h"
 
 namespace vt {
 
 void TMaskTest::RegisterStdMaskSettings(TSpider& root) {
-    Align_ = &root.AddOnOffHandler("StdMask:Align", {.AfterChange = [this](THandler&) {
+    Align_ = &root.AddOnOffHandler(SerialKeys.StdMaskAlign, {.AfterChange = [this](THandler&) {
                                                          if (GetOn(Align_)) ApplyMaskScales();
                                                      }});
     Align_->SetJoinUndo(true);
-    MarginsOn_ = &root.AddOnOffHandler("StdMask:MarginsOn", {.AfterChange = [this](THandler& h) {
+    MarginsOn_ = &root.AddOnOffHandler(SerialKeys.StdMaskMarginsOn, {.AfterChange = [this](THandler& h) {
                                                                  MarginsVal_->SetDisabled(!GetOn(MarginsOn_) || MarginsOn_->IsDisabled());
                                                                  OnStdMarginsChange(h);
                                                              }});
     MarginsOn_->SetJoinUndo(true);
     MarginsVal_ = &root.AddIntEditHandler(
-        "StdMask:MarginsVal", {.Initial = 0, .Config = {.Minimum = -100, .Default = 0, .Maximum = 100, .CoarseStep = 5,
+        SerialKeys.StdMaskMarginsVal, {.Config = {.Minimum = -100, .Default = 0, .Maximum = 100, .CoarseStep = 5,
                                                         .CoarseKind = skGrid, .FineStep = 1, .FineKind = skGrid, .Units = "%"},
                                .AfterChange = [this](THandler& h) { OnStdMarginsChange(h); }});
     MarginsVal_->SetJoinUndo(true);
     StdIndex_ = &root.AddIntEditHandler(
-        "StdMask:StdIndex", {.Initial = 0, .Config = {.Minimum = 0, .Default = 1, .Maximum = 16, .CoarseStep = 1, .CoarseKind = skGrid},
+        SerialKeys.StdMaskStdIndex, {.Config = {.Minimum = 0, .Default = 1, .Maximum = 16, .CoarseStep = 1, .CoarseKind = skGrid},
                              .AfterChange = [this](THandler&) { OnStdIndexChange(); }});
     StdIndex_->SetJoinUndo(true);
     // With no stored mask to choose, only -1 (none) can be chosen.
@@ -40,8 +41,8 @@ void TMaskTest::RegisterStdMaskSettings(TSpider& root) {
         return ParseNumberWithMultiplier(p, v) ? v >= -0.5 : SameText(p, "MAX") || SameText(p, "MID");
     };
     MaskIndex_ = &root.AddRefusing<TIntEditHandler>(
-        "StdMask:MaskIndex", {.Refuses = namesNoMask},
-        TEditOptions{.Initial = 0, .Config = {.Minimum = -1, .Default = 1, .Maximum = 32, .CoarseStep = 1, .CoarseKind = skGrid},
+        SerialKeys.StdMaskMaskIndex, {.Refuses = namesNoMask},
+        TEditOptions{.Initial = static_cast<double>(SerialKeys.StdMaskMaskIndex.Start), .Config = {.Minimum = -1, .Default = 1, .Maximum = 32, .CoarseStep = 1, .CoarseKind = skGrid},
                      .BeforeChange = [this](THandler& h) {
                          // A remote choice is a step of its own, undone with the mask it loads.
                          if (h.GetWhoChangedRaw() == wcvRemote && Shell_.UndoBuffer()) Shell_.UndoBuffer()->BeginStep();

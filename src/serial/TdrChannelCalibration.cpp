@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "acq/SaveRecall.h"
+#include "acq/AcqSettingKeys.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
 #include "core/ChannelSettingKeys.h"
@@ -14,6 +15,8 @@
 #include "core/Handlers.h"
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "core/TdrSettingKeys.h"
+#include "core/TimebaseSettingKeys.h"
 #include "core/UndoBuffer.h"
 #include "link/InstrumentLink.h"
 #include "link/UtilSettings.h"
@@ -36,8 +39,6 @@ constexpr int ReferenceHintMs = 7000;
 constexpr TColor FailedRed{0x0000FF};
 constexpr TColor CompleteGreen{0x008000};
 
-std::string ChannelNode(int channel) { return channel == TdrChannel2 ? "TDR:Ch2:" : "TDR:Ch1:"; }
-std::string ChName(int channel) { return channel == TdrChannel2 ? "Ch2:" : "Ch1:"; }
 
 double MeanOf(const double* y, int first, int last) {
     double sum = 0;
@@ -135,8 +136,8 @@ void TTdrChannelCalibration::Changed() {
     if (View) View->HeldRunChanged();
 }
 
-void TTdrChannelCalibration::Setting(const std::string& header, const std::string& value) {
-    if (FindSetting<THandler>(Shell_.CommandTree(), header)) Shell_.ExecuteCommandString(header + " " + value);
+void TTdrChannelCalibration::Setting(const TSettingKeyId& key, const std::string& value) {
+    if (HasSetting(Shell_.CommandTree(), key)) Shell_.ExecuteCommandString(key.Path + " " + value);
 }
 
 void TTdrChannelCalibration::Request() {
@@ -252,20 +253,22 @@ void TTdrChannelCalibration::Prepare() {
         SetChannelGeneratorFlag(Shell_, Channel_, TdrStartFlag);
     else
         SetChannelGeneratorFlag2(Shell_, Channel_, TdtStartFlag);
-    const std::string own = ChName(Channel_), other = Channel_ == TdrChannel2 ? "Ch1:" : "Ch2:";
-    Setting(own + "Display", "On");
-    Setting(other + "Display", "Off");
-    Setting(other + "Acquire", "Off");
+    const TChannelKeys& own = ChannelKeySet[Channel_ == TdrChannel2 ? 1 : 0];
+    const TChannelKeys& other = ChannelKeySet[Channel_ == TdrChannel2 ? 0 : 1];
+    const TTdrChannelKeys& tdr = TdrKeys.Channel[Channel_ == TdrChannel2 ? 1 : 0];
+    Setting(own.Display, "On");
+    Setting(other.Display, "Off");
+    Setting(other.Acquire, "Off");
     if (auto* band = FindSetting(Shell_.CommandTree(), ChannelKeys(Channel_).Band); band && !band->Items().empty())
-        Setting(own + "Band", band->Items().front());
-    Setting(own + "Offset", "0");
-    Setting(ChannelNode(Channel_) + "VertScale", "Volt");
-    Setting(ChannelNode(Channel_) + "VertTDTScale", "Volt");
-    Setting("Acq:" + own + "Mode", "Sample");
-    Setting("Acq:" + own + "RecLen", std::to_string(TdrCalibrationPoints));
-    Setting("TB:Units", "Time");
-    Setting("TB:Mode", "A");
-    Setting("TB:ScaleA", "1e-8");
+        Setting(own.Band, band->Items().front());
+    Setting(own.Offset, "0");
+    Setting(tdr.VertScale, "Volt");
+    Setting(tdr.VertTDTScale, "Volt");
+    Setting(AcqKeys.Channel[Channel_ == TdrChannel2 ? 1 : 0].Mode, "Sample");
+    Setting(AcqKeys.Channel[Channel_ == TdrChannel2 ? 1 : 0].RecLen, std::to_string(TdrCalibrationPoints));
+    Setting(TimebaseKeys.Units, "Time");
+    Setting(TimebaseKeys.Mode, "A");
+    Setting(TimebaseKeys.ScaleA[0], "1e-8");
     Setup_.Take(Shell_.UndoBuffer());
 }
 

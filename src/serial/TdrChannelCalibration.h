@@ -18,6 +18,7 @@
 #include "acq/HeldRuns.h"
 #include "core/Color.h"
 #include "core/PreparedSetupStep.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
@@ -114,7 +115,7 @@ private:
     void Prepare();
     void Request();
     void Changed();
-    void Setting(const std::string& header, const std::string& value);
+    void Setting(const TSettingKeyId& key, const std::string& value);
     bool Add(const TSignalObj& record);
     bool EndPhase();
     void BeginSecondPhase();

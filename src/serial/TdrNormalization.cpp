@@ -10,6 +10,7 @@
 #include "acq/TdrUnits.h"
 #include "analysis/FftTransform.h"
 #include "core/CommandTree.h"
+#include "core/ChannelSettingKeys.h"
 #include "core/DotNumberText.h"
 #include "core/EditHandlers.h"
 #include "core/Handlers.h"
@@ -54,9 +55,6 @@ double TailMean(const TSignalObj& record, bool inverted, int part) {
     const int n = record.Length();
     return Sign(inverted) * Mean(record.Data1(), n - n / part, n - 1);
 }
-
-std::string ChannelNode(int channel) { return channel == TdrChannel2 ? "TDR:Ch2:" : "TDR:Ch1:"; }
-std::string ChName(int channel) { return channel == TdrChannel2 ? "Ch2:" : "Ch1:"; }
 
 }  // namespace
 
@@ -310,15 +308,15 @@ void TTdrNormalization::Changed() {
     if (View) View->Changed(*this);
 }
 
-void TTdrNormalization::Setting(const std::string& header, const std::string& value) {
-    if (FindSetting<THandler>(Shell_.CommandTree(), header)) Shell_.ExecuteCommandString(header + " " + value);
+void TTdrNormalization::Setting(const TSettingKeyId& key, const std::string& value) {
+    if (HasSetting(Shell_.CommandTree(), key)) Shell_.ExecuteCommandString(key.Path + " " + value);
 }
 
 void TTdrNormalization::SetTimebase(const char* mode, double scaleA, double scaleB, double delay) {
-    Setting("TB:Mode", mode);
-    if (scaleA > 0) Setting("TB:ScaleA", FloatToStrDot(scaleA));
-    if (scaleB > 0) Setting("TB:ScaleB", FloatToStrDot(scaleB));
-    if (delay >= 0) Setting("TB:Delay", FloatToStrDot(delay));
+    Setting(TimebaseKeys.Mode, mode);
+    if (scaleA > 0) Setting(TimebaseKeys.ScaleA[0], FloatToStrDot(scaleA));
+    if (scaleB > 0) Setting(TimebaseKeys.ScaleB[0], FloatToStrDot(scaleB));
+    if (delay >= 0) Setting(TimebaseKeys.Delay, FloatToStrDot(delay));
 }
 
 const TSignalObj* TTdrNormalization::ChannelRecord() const {
@@ -379,22 +377,24 @@ bool TTdrNormalization::Run(int channel, bool tdt, bool inverted) {
 
 void TTdrNormalization::Prepare() {
     TCommandTree* tree = Shell_.CommandTree();
-    const std::string own = ChName(Channel_), other = Channel_ == TdrChannel2 ? "Ch1:" : "Ch2:";
-    Setting(own + "Display", "On");
-    Setting(other + "Display", "Off");
-    Setting(other + "Acquire", "Off");
-    Setting(own + "Band", "Full");
-    Setting(own + "Offset", "0");
-    Setting(own + "Scale", "0.1");
-    Setting(ChannelNode(Channel_) + "VertScale", "Volt");
-    Setting(ChannelNode(Channel_) + "VertTDTScale", "Volt");
-    Setting("Acq:" + own + "Mode", "Sample");
+    const TChannelKeys& own = ChannelKeySet[Channel_ == TdrChannel2 ? 1 : 0];
+    const TChannelKeys& other = ChannelKeySet[Channel_ == TdrChannel2 ? 0 : 1];
+    const TTdrChannelKeys& tdr = TdrKeys.Channel[Channel_ == TdrChannel2 ? 1 : 0];
+    Setting(own.Display, "On");
+    Setting(other.Display, "Off");
+    Setting(other.Acquire, "Off");
+    Setting(own.Band, "Full");
+    Setting(own.Offset, "0");
+    Setting(own.Scale, "0.1");
+    Setting(tdr.VertScale, "Volt");
+    Setting(tdr.VertTDTScale, "Volt");
+    Setting(AcqKeys.Channel[Channel_ == TdrChannel2 ? 1 : 0].Mode, "Sample");
     // "A,AB,B": the user looks at timebase B only in mode B.
     UserTimebase_ = ReadSetting(tree, TimebaseKeys.Mode, 0) == 2 ? ReadSetting(tree, TimebaseKeys.ScaleB[0], 1e-8)
                                                                 : ReadSetting(tree, TimebaseKeys.ScaleA[0], 1e-8);
     if (!External_) {
         UserTimebase_ = std::min(UserTimebase_, LongestUserTimebase);
-        Setting("Gen:StepsDelay", "0");
+        Setting(GeneratorOutputKeys.StepsDelay, "0");
     }
     SetupTimebase_ = UserTimebase_ < SmallestSetupTimebase ? SmallestSetupTimebase : UserTimebase_;
     OverviewTimebase_ = Tdt_ ? TdtOverview : TdrOverview;
@@ -441,7 +441,7 @@ void TTdrNormalization::EdgeStep(const TSignalObj& record, int found) {
     const double t = found * std::abs(record.SampleInterval());
     if (t >= 2 * UserTimebase_) {
         PlaceEdge(t, UserTimebase_, SetupTimebase_, TimebaseA_, Delay_);
-        Setting("TB:ScaleA", FloatToStrDot(OverviewTimebase_));
+        Setting(TimebaseKeys.ScaleA[0], FloatToStrDot(OverviewTimebase_));
         Step_ = 1;
         Request();
         return;
@@ -458,7 +458,7 @@ void TTdrNormalization::EdgeStep(const TSignalObj& record, int found) {
     }
     // The generator's step comes later by one delay step per retry.
     ++Retries_;
-    Setting("Gen:StepsDelay", std::to_string(Retries_));
+    Setting(GeneratorOutputKeys.StepsDelay, std::to_string(Retries_));
     if (Retries_ > MaxRetries) {
         Shell_.User().ShowErrorDlg(Shell_.LangStr("TDRConnectionsError"));
         Close(false);
@@ -596,13 +596,13 @@ void TTdrNormalization::Finish() {
     }
     EdgeTime_ = Work_->IndexToTime(Reference(Channel_).Edge);
     Amplitude_ = Tdt_ ? std::abs(StartLevel_ - ZeroLevel_) : std::abs(LoadLevel_ - ShortLevel_);
-    const std::string node = ChannelNode(Channel_);
+    const TTdrChannelKeys& node = TdrKeys.Channel[Channel_ == TdrChannel2 ? 1 : 0];
     if (Tdt_) {
-        Setting(node + "RefTDTZero", FloatToStrDot(ZeroLevel_));
-        Setting(node + "RefTDTAmpl", FloatToStrDot(Amplitude_));
+        Setting(node.RefTDTZero, FloatToStrDot(ZeroLevel_));
+        Setting(node.RefTDTAmpl, FloatToStrDot(Amplitude_));
     } else {
-        Setting(node + "RefAmpl", FloatToStrDot(Amplitude_));
-        Setting(node + "BaseLine", FloatToStrDot(LoadLevel_));
+        Setting(node.RefAmpl, FloatToStrDot(Amplitude_));
+        Setting(node.BaseLine, FloatToStrDot(LoadLevel_));
     }
     if (Settings_.Hooks.UpdateChannelScaleMnemonics) Settings_.Hooks.UpdateChannelScaleMnemonics(Channel_);
     Finished_ = true;
@@ -634,17 +634,17 @@ void TTdrNormalization::EndRun(bool ok) {
         Changed();
         return;
     }
-    const std::string node = ChannelNode(Channel_);
-    if (ReadSetting(tree, TdrChannelKeys(Channel_).Destination) != 3) Setting("Gen:StepsDelay", std::to_string(Retries_));
+    const TTdrChannelKeys& node = TdrKeys.Channel[Channel_ == TdrChannel2 ? 1 : 0];
+    if (ReadSetting(tree, TdrChannelKeys(Channel_).Destination) != 3) Setting(GeneratorOutputKeys.StepsDelay, std::to_string(Retries_));
     SetTimebase("B", TimebaseA_, UserTimebase_, Delay_);
     if (Tdt_) {
-        Setting(node + "RefTDTAmpl", FloatToStrDot(Amplitude_));
-        Setting(node + "RefTDTZero", FloatToStrDot(ZeroLevel_));
+        Setting(node.RefTDTAmpl, FloatToStrDot(Amplitude_));
+        Setting(node.RefTDTZero, FloatToStrDot(ZeroLevel_));
     } else {
-        Setting(node + "RefAmpl", FloatToStrDot(Amplitude_));
-        Setting(node + "BaseLine", FloatToStrDot(LoadLevel_));
+        Setting(node.RefAmpl, FloatToStrDot(Amplitude_));
+        Setting(node.BaseLine, FloatToStrDot(LoadLevel_));
     }
-    Setting(node + "RefPlane", FloatToStrDot(EdgeTime_));
+    Setting(node.RefPlane, FloatToStrDot(EdgeTime_));
     Changed();
 }
 

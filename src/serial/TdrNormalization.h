@@ -12,6 +12,7 @@
 #include "analysis/WaveformMath.h"
 #include "core/Color.h"
 #include "core/PreparedSetupStep.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
@@ -129,7 +130,7 @@ private:
     void Finish();
     void EndRun(bool ok);
     void Changed();
-    void Setting(const std::string& header, const std::string& value);
+    void Setting(const TSettingKeyId& key, const std::string& value);
     void SetTimebase(const char* mode, double scaleA, double scaleB, double delay);
 
     TShell& Shell_;

@@ -81,11 +81,11 @@ void TTdrSettings::RegisterChannel(int channel) {
                                                                       UpdateTdrChannelDestinations(channel);
                                                                   }});
     c.Polar = &root.AddRadioHandler(keys.Polar, {.Items = "Pos,Neg"});
-    c.VertScale = &root.AddRadioHandler(node + "VertScale", {.Items = "Volt,Rho,Ohm", .AfterChange = [this, channel](THandler&) {
+    c.VertScale = &root.AddRadioHandler(keys.VertScale, {.Items = "Volt,Rho,Ohm", .AfterChange = [this, channel](THandler&) {
                                                                  if (Hooks.UpdateChannelScaleMnemonics) Hooks.UpdateChannelScaleMnemonics(channel);
                                                                  Shell_.Serial().UpdateTdrExcess();
                                                              }});
-    c.VertTDTScale = &root.AddRadioHandler(node + "VertTDTScale", {.Items = "Volt,Gain", .AfterChange = [this, channel](THandler& h) {
+    c.VertTDTScale = &root.AddRadioHandler(keys.VertTDTScale, {.Items = "Volt,Gain", .AfterChange = [this, channel](THandler& h) {
                                                                        if (h.IsDisabled()) return;
                                                                        if (Hooks.UpdateChannelScaleMnemonics) Hooks.UpdateChannelScaleMnemonics(channel);
                                                                        Shell_.Serial().UpdateTdrExcess();
@@ -103,7 +103,7 @@ void TTdrSettings::RegisterChannel(int channel) {
     c.RefTDTAmpl = keyed(keys.RefTDTAmpl, Real(0.01, keys.RefTDTAmpl.Start, 0.5, 0.01, 0.001, 0.0001, "V"));
     c.RefTDTZero = keyed(keys.RefTDTZero, Real(-1, keys.RefTDTZero.Start, 1, 0.01, 0.0005, 0.00005, "V"));
     c.BaseLine = keyed(keys.BaseLine, Real(-1, keys.BaseLine.Start, 1, 0.01, 0.0005, 0.00005, "V"));
-    c.RefPlane = real("RefPlane", 2e-9, Real(0, 2e-9, 1e-7, 1e-10, 1e-12, 1e-13, "s"));
+    c.RefPlane = keyed(keys.RefPlane, Real(0, keys.RefPlane.Start, 1e-7, 1e-10, 1e-12, 1e-13, "s"));
     c.NormTime = real("NormTime", 5e-11, Real(1e-11, 5e-11, 1e-8, 1e-11, 1e-12, 1e-13, "s"),
                       [this, channel](THandler&) { OnNormTimeChange(channel); });
     c.Normalize = &root.AddOnOffHandler(node + "Normalize", {.BeforeChange = [this, channel](THandler& h) {
@@ -195,7 +195,7 @@ void TTdrSettings::CreateTDRHandlers() {
                                                                   ProgramSetsVelocity_ = false;
                                                                   if (Hooks.UpdateTimebaseScales) Hooks.UpdateTimebaseScales();
                                                               }});
-    Measure_ = &root.AddOnOffHandler("TDR:Measure", {.AfterChange = [this](THandler&) { OnMeasureChange(); }});
+    Measure_ = &root.AddOnOffHandler(TdrKeys.Measure, {.AfterChange = [this](THandler&) { OnMeasureChange(); }});
     const auto shown = [this](int item) {
         auto* display = dynamic_cast<TScopeDisplayServices*>(&Shell_.Display());
         TScopeCRT* panel = display ? display->Panel() : nullptr;

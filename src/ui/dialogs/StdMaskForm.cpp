@@ -11,8 +11,10 @@
 
 #include "core/CommandTree.h"
 #include "core/EditHandlers.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "serial/MaskTest.h"
+#include "serial/SerialSettingKeys.h"
 #include "ui/controls/ButtonSwitchers.h"
 #include "ui/controls/EditSwitcher.h"
 #include "ui/controls/LanguageForm.h"
@@ -28,9 +30,9 @@ constexpr int SwitchersTop = 208;
 constexpr int LineTypeWidth = 100;
 constexpr int BitRateWidth = 120;
 
-template <class H>
-H* Setting(TShell& shell, std::string_view path) {
-    return shell.CommandTree() ? dynamic_cast<H*>(shell.CommandTree()->Resolve(path)) : nullptr;
+template <class H, class V>
+H* Setting(TShell& shell, const TSettingKey<H, V>& key) {
+    return FindSetting(shell.CommandTree(), key);
 }
 
 }  // namespace
@@ -84,8 +86,10 @@ TStdMaskFrm::TStdMaskFrm(TShell& shell, TMaskTest& mask, TKitContext* kit, QWidg
     connect(Help_, &QPushButton::clicked, this, [this] { SetHelpMode(true); });
 
     // A change made with any of the three switches counts as a choice.
-    for (const char* path : {"StdMask:Align", "StdMask:MarginsOn", "StdMask:MarginsVal"})
-        if (THandler* h = Setting<THandler>(Shell_, path)) h->RegisterSwitcher(*this);
+    for (THandler* h : {static_cast<THandler*>(Setting(Shell_, SerialKeys.StdMaskAlign)),
+                        static_cast<THandler*>(Setting(Shell_, SerialKeys.StdMaskMarginsOn)),
+                        static_cast<THandler*>(Setting(Shell_, SerialKeys.StdMaskMarginsVal))})
+        if (h) h->RegisterSwitcher(*this);
     TranslateForm(*this, Shell_.Language());
 }
 
@@ -95,7 +99,7 @@ TStdMaskFrm::~TStdMaskFrm() {
 }
 
 int TStdMaskFrm::CurrentStandard() const {
-    return static_cast<int>(GetValue(Setting<TIntEditHandler>(Shell_, "StdMask:StdIndex")));
+    return static_cast<int>(GetValue(Setting(Shell_, SerialKeys.StdMaskStdIndex)));
 }
 
 void TStdMaskFrm::HandlerValueChanged(THandler& handler) {
@@ -110,7 +114,7 @@ void TStdMaskFrm::showEvent(QShowEvent* event) {
     int standard = mask.IsStoredMask() ? mask.StdI : 0;
     if (standard < 0 || standard >= Tabs_->count()) standard = 0;
     // The standard is set anew each time, so that its masks are read and shown whatever it was.
-    if (auto* index = Setting<TIntEditHandler>(Shell_, "StdMask:StdIndex")) {
+    if (auto* index = Setting(Shell_, SerialKeys.StdMaskStdIndex)) {
         if (Tabs_->count() > 1) index->SetValue(standard == 0 ? 1 : 0);
         if (!index->SetValue(standard)) Mask_.RefreshStdMaskFamily();
     }
@@ -178,7 +182,7 @@ void TStdMaskFrm::MarkCurrentRow() {
 void TStdMaskFrm::TabChosen(int tab) {
     if (Filling_ || tab < 0) return;
     Ok_->setEnabled(true);
-    if (auto* index = Setting<TIntEditHandler>(Shell_, "StdMask:StdIndex")) index->SetValueFromSwitcher(tab);
+    if (auto* index = Setting(Shell_, SerialKeys.StdMaskStdIndex)) index->SetValueFromSwitcher(tab);
 }
 
 void TStdMaskFrm::RowChosen() {
@@ -187,7 +191,7 @@ void TStdMaskFrm::RowChosen() {
     if (chosen.isEmpty()) return;
     const int row = List_->indexOfTopLevelItem(chosen.front());
     Ok_->setEnabled(true);
-    if (auto* index = Setting<TIntEditHandler>(Shell_, "StdMask:MaskIndex")) index->SetValueFromSwitcher(row);
+    if (auto* index = Setting(Shell_, SerialKeys.StdMaskMaskIndex)) index->SetValueFromSwitcher(row);
     const bool loaded = Mask_.ApplyStdMask();
     if (loaded) Changed_ = true;
     // The margin switches follow the mask now chosen.

@@ -12,6 +12,8 @@
 #include "core/SettingReaders.h"
 #include "core/Shell.h"
 #include "core/UndoBuffer.h"
+#include "core/DisplaySettingKeys.h"
+#include "display/ColorSettingKeys.h"
 #include "display/DisplaySettings.h"
 #include "display/ScreenColors.h"
 #include "ui/UserDialogs.h"
@@ -35,7 +37,7 @@ constexpr double AbsentGrade = 0x808080;
 constexpr std::array<const char*, TDisp_Form::GradeSampleCount> GradeCaptions = {
     "50% - 100%", "25% - 50%", "12.5% - 25%", "6.25% - 12.5%", "0 - 6.25%"};
 
-std::string GradePath(int k) { return "Displ:GradeClr" + std::to_string(k + 1); }
+const TIntKey& GradeKey(int k) { return ColorKeys.Grade[static_cast<std::size_t>(k)]; }
 
 // An element's name is its language key: the language's text where it has one (the histogram, the
 // graticule and the screen), else the name as it stands.
@@ -145,7 +147,7 @@ void TDisp_Form::FollowSettings() {
     Time_->SetHelpContext(persist ? PersistTimeHelpContext : RefreshTimeHelpContext);
     Time_->SetCaption(QString::fromStdString(Shell_.LangStr(persist ? "PERSISTENCETIME" : "REFRESHTIME")));
     const int format = Settings_.Format();
-    const int wfm = ReadChoiceSetting(Shell_.CommandTree(), "SHADOW:Displ:Wfm", ssCh1);
+    const int wfm = ReadSetting(Shell_.CommandTree(), DisplayKeys.PlacedWaveform, ssCh1);
     RetargetSwitcher(*Place_, std::string(format == df2YT || format == dfComb2YTXY ? "Screen2:" : "Screen4:") +
                           DisplaySourceName(wfm));
     const bool grading = style == dsVColorGrad || style == dsIColorGrad;
@@ -155,7 +157,7 @@ void TDisp_Form::FollowSettings() {
 
 void TDisp_Form::PaintGradeSamples() {
     for (int k = 0; k < GradeSampleCount; ++k) {
-        const auto value = static_cast<std::uint32_t>(ReadRealSetting(Shell_.CommandTree(), GradePath(k), AbsentGrade));
+        const auto value = static_cast<std::uint32_t>(ReadSetting(Shell_.CommandTree(), GradeKey(k), AbsentGrade));
         QFrame* sample = Samples_[static_cast<std::size_t>(k)];
         QPalette palette = sample->palette();
         palette.setColor(QPalette::Window, FromColorRef(value));
@@ -163,30 +165,30 @@ void TDisp_Form::PaintGradeSamples() {
     }
 }
 
-void TDisp_Form::ApplyColorCommand(const std::string& path, std::uint32_t value) {
-    THandler* handler = Shell_.CommandTree() ? Shell_.CommandTree()->Resolve(path) : nullptr;
+void TDisp_Form::ApplyColorCommand(const TIntKey& key, std::uint32_t value) {
+    THandler* handler = FindSetting(Shell_.CommandTree(), key);
     if (!handler) return;
     if (TUndoBuffer* undo = Shell_.UndoBuffer()) undo->BeginStep();
     ApplyCommandText(*handler, std::to_string(value));
 }
 
 void TDisp_Form::AskGradeColor(int k) {
-    const std::string path = GradePath(k);
-    auto colour = static_cast<std::uint32_t>(ReadRealSetting(Shell_.CommandTree(), path, 0));
+    const TIntKey& key = GradeKey(k);
+    auto colour = static_cast<std::uint32_t>(ReadSetting(Shell_.CommandTree(), key, 0));
     if (!Dialogs_.AskColor(this, colour)) return;
     // The grade step repaints the samples.
-    ApplyColorCommand(path, colour & 0xFFFFFFu);
+    ApplyColorCommand(key, colour & 0xFFFFFFu);
 }
 
 void TDisp_Form::AskElementColor() {
-    const int element = ReadChoiceSetting(Shell_.CommandTree(), "SHADOW:ColorItem", 0);
+    const int element = ReadSetting(Shell_.CommandTree(), ColorKeys.Item, 0);
     if (element < 0 || element >= ScreenElementCount) return;
-    const std::string path = "Displ:Color:" + ElementColorMnemonic(element);
-    const auto value = static_cast<std::uint32_t>(ReadRealSetting(Shell_.CommandTree(), path, 0));
+    const TIntKey& key = ColorKeys.Element[static_cast<std::size_t>(element)];
+    const auto value = static_cast<std::uint32_t>(ReadSetting(Shell_.CommandTree(), key, 0));
     std::uint32_t colour = value & 0xFFFFFFu;
     if (!Dialogs_.AskColor(this, colour)) return;
     const std::uint32_t opacity = std::min(value >> ColorValueOpacityShift, MaxOpacity);
-    ApplyColorCommand(path, (colour & 0xFFFFFFu) | (opacity << ColorValueOpacityShift));
+    ApplyColorCommand(key, (colour & 0xFFFFFFu) | (opacity << ColorValueOpacityShift));
 }
 
 void TDisplayMenuFeature::RegisterForms(TSideMenus& menus) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <array>
 
+#include "core/SettingKeys.h"
 #include "ui/SideMenu.h"
 #include "ui/UiFeature.h"
 
@@ -49,7 +50,7 @@ private:
     // The colour question on grade colour k (0: "50% - 100%"), applied in a new undo step.
     void AskGradeColor(int k);
     void AskElementColor();
-    void ApplyColorCommand(const std::string& path, std::uint32_t value);
+    void ApplyColorCommand(const TIntKey& key, std::uint32_t value);
 
     TShell& Shell_;
     TDisplaySettings& Settings_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "analysis/Limit.h"
+#include "analysis/LimitSettingKeys.h"
 #include "analysis/MeasurementList.h"
 #include "analysis/Measurements.h"
 #include "core/AnalysisSettingKeys.h"
@@ -116,9 +117,9 @@ void TLimt_Form::UpdateMenu() {
     RetargetSwitcher(*RunUntil_, failures ? "Failures" : "NWfms");
     RunUntil_->SetCaption(QString::fromStdString(Shell_.LangStr(failures ? "NOFFAILURES" : "NOFWAVEFORMS")));
 
-    const std::string node = group + ":";
-    const bool limits = ReadChoiceSetting(tree, node + "Mode", 0) == ModeLimit;
-    const int delta = ReadChoiceSetting(tree, node + "Delta", 0);
+    const TLimitSlotKeys& keys = LimitSlotKeys(slot);
+    const bool limits = ReadSetting(tree, keys.Mode, 0) == ModeLimit;
+    const int delta = ReadSetting(tree, keys.Delta, 0);
     RetargetSwitcher(*Values_[0], limits ? "UpLimit" : "CenterVal");
     RetargetSwitcher(*Values_[1], limits ? "LowLimit" : DeltaNames[static_cast<std::size_t>(delta >= 0 && delta < 3 ? delta : 0)]);
     Values_[0]->SetCaption(QString::fromStdString(Shell_.LangStr(limits ? "UPPER_LIMIT" : "CENTER")));

@@ -6,16 +6,9 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QWidget>
-#include <memory>
 #include <string>
 
-#include "BenchApp.h"
-#include "acq/SignalSources.h"
-#include "core/Shell.h"
-#include "display/DisplayPanel.h"
-#include "display/NoMouseActions.h"
-#include "display/ScopeDisplayServices.h"
+#include "BenchPanelWindow.h"
 #include "display/SignalLayers.h"
 #include "ui/DisplayPanelView.h"
 
@@ -24,23 +17,9 @@ namespace {
 using namespace vt;
 
 void PanelFrame(benchmark::State& state, bool trace) {
-    BenchApp();
-    TShell shell;
-    shell.SetRecords(MakeOwnedPart(std::make_unique<TSignalRecords>()));
-    TDisplayFeature().FillRows(shell);
-    auto& services = dynamic_cast<TScopeDisplayServices&>(shell.Display());
-    test::TNoMouseActions actions;
-    services.MouseActions = &actions;
-    QWidget window;
-    window.resize(1940, 1100);
-    GiveDisplayView(shell, window);
-    services.CreatePanel();
-    services.PlacePanel(0, 0, 1026, 1878);
-    services.SetPanelVisible(true);
-    window.show();
-    QApplication::processEvents();
-    auto* view = window.findChild<TDisplayPanelWidget*>();
-    TScopeCRT& crt = *services.Panel();
+    TBenchPanelWindow panel;
+    TDisplayPanelWidget* view = panel.View;
+    TScopeCRT& crt = *panel.Crt;
     TParentSignalLayer* dots = trace ? crt.DotLayer(ssCh1) : nullptr;
     constexpr int Points = 4096;
     if (dots) dots->SetScales(Points, 1, 0);

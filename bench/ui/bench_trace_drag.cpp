@@ -4,15 +4,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QWidget>
-#include <memory>
 
-#include "BenchApp.h"
-#include "acq/SignalSources.h"
-#include "core/Shell.h"
-#include "display/DisplayPanel.h"
-#include "display/ScopeDisplayServices.h"
-#include "display/NoMouseActions.h"
+#include "BenchPanelWindow.h"
 #include "display/SignalLayers.h"
 #include "ui/DisplayPanelView.h"
 
@@ -21,29 +14,13 @@ namespace {
 using namespace vt;
 
 void BM_TraceDragMove(benchmark::State& state) {
-    BenchApp();
-    TShell shell;
-    shell.SetRecords(MakeOwnedPart(std::make_unique<TSignalRecords>()));
-    TDisplayFeature().FillRows(shell);
-    auto& services = dynamic_cast<TScopeDisplayServices&>(shell.Display());
-    test::TNoMouseActions actions;
-    services.MouseActions = &actions;
-    QWidget window;
-    window.resize(1940, 1100);
-    GiveDisplayView(shell, window);
-    services.CreatePanel();
-    // A panel whose one screen is 1872 x 897 pixels: the layout places rows by 32, the nearest size at
-    // or above 1850 x 880.
-    services.PlacePanel(0, 0, 1026, 1878);
-    services.SetPanelVisible(true);
-    window.show();
-    QApplication::processEvents();
-    TScopeCRT& crt = *services.Panel();
+    TBenchPanelWindow panel;
+    TScopeCRT& crt = *panel.Crt;
     TSignalScreen& screen = *crt.Screen(1);
     TParentSignalLayer* trace = crt.VectorLayer(ssCh1);
     trace->SetScales(4096, 1, 0);
     for (int n = 0; n < 4096; ++n) trace->PutPoint(n, 3.5 * ((n / 64) % 2 ? 1 : -1));
-    auto* view = window.findChild<TDisplayPanelWidget*>();
+    TDisplayPanelWidget* view = panel.View;
     const QPoint origin(screen.Left() + ScreenMargin, screen.Top());
     const QPoint point = origin + QPoint(trace->PointColumn(100), trace->PointRow(100));
     QMouseEvent press(QEvent::MouseButtonPress, point, view->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, {});

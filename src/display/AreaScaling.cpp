@@ -90,7 +90,12 @@ void DrawImagePart(QPainter& painter, const QImage& image, const QRect& place, c
     const QRect part = place.intersected(area);
     if (part.isEmpty() || image.isNull()) return;
     if (!ScalesByArea(scale)) {
+        // Clipped to the one rectangle, the copy stays a plain blit: under a paint event's region of
+        // several rectangles it would blend span by span, waking a pool of threads for each paint.
+        painter.save();
+        painter.setClipRect(part, Qt::IntersectClip);
         painter.drawImage(part, image, part.translated(-place.topLeft()));
+        painter.restore();
         return;
     }
     // Every device pixel the part touches, inside the image's own device pixels.

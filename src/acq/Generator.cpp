@@ -116,7 +116,6 @@ void TGenerator::CreateOutput(TCommandTree& tree, int n) {
     TSpider& root = tree.Root();
     TOutput& o = Out_[n - 1];
     const std::string node = "Gen:Out" + std::to_string(n) + ":";
-    const std::string flash = "FLASH:" + node;
     const auto send = [this](auto fn) {
         return [this, fn](THandler&) {
             if (TInstrumentSenders* s = Shell_.Senders()) fn(*s);
@@ -142,13 +141,13 @@ void TGenerator::CreateOutput(TCommandTree& tree, int n) {
                                                          .AfterChange = send([&o, n](TInstrumentSenders& s) {
                                                              s.SendGenOffset(n, o.Offset->GetValue());
                                                          })});
-    const auto zero = [&](const char* name, bool positive) {
-        return &root.AddIntEditHandler(flash + name,
-                                       {.Initial = 0, .Config = Numeric(0, 0, 65535, skGrid, 250, skGrid, 1, 1, "", 5),
-                                        .AfterChange = [this, n, positive](THandler&) { ZeroChanged(n, positive); }});
+    const auto zero = [&](const TIntKey& key, bool positive) {
+        return &root.AddIntEditHandler(key, {.Config = Numeric(0, 0, 65535, skGrid, 250, skGrid, 1, 1, "", 5),
+                                             .AfterChange = [this, n, positive](THandler&) { ZeroChanged(n, positive); }});
     };
-    o.PositiveZero = zero("PositiveZero", true);
-    o.NegativeZero = zero("NegativeZero", false);
+    const TGenZeroKeys& zeroKeys = CalibrationKeys.GenZero[static_cast<std::size_t>(n - 1)];
+    o.PositiveZero = zero(zeroKeys.Positive, true);
+    o.NegativeZero = zero(zeroKeys.Negative, false);
 }
 
 // ----------------------------------------------------------------------------------------- counts

@@ -101,6 +101,10 @@ void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
     const auto real = [&](const std::string& header, double initial, TEditConfig config, THandlerCallback after = {}) {
         return &root.AddDoubleEditHandler(header, {.Initial = initial, .Config = std::move(config), .AfterChange = after});
     };
+    const auto keyed = [&](const TRealKey& key, TEditConfig config, THandlerCallback after = {}) {
+        return &root.AddDoubleEditHandler(key, {.Config = std::move(config), .AfterChange = after});
+    };
+    const TCalibrationKeySet& keys = CalibrationKeys;
     const auto radio = [&](const std::string& header, const char* items, THandlerCallback after = {}) {
         return &root.AddRadioHandler(header, {.Items = items, .AfterChange = after});
     };
@@ -114,7 +118,7 @@ void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
         return [this, gain](THandler& h) { Calibration_->Start(gain, h.GetWhoChangedRaw() == wcvSwitcher); };
     };
 
-    Dest_ = &root.AddRadioHandler("OEConv:Dest", {.Items = "OEConv,Ch1,Ch2",
+    Dest_ = &root.AddRadioHandler(keys.OEDestination, {.Items = "OEConv,Ch1,Ch2",
                                                   .BeforeChange = [this](THandler& h) {
                                                       // A switch that takes the converter's channel ends a held run
                                                       // before the channel changes.
@@ -124,14 +128,14 @@ void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
                                                   .AfterChange = [this](THandler& h) { DestChanged(h); }});
     WaveLen_ = radio("OEConv:WaveLen", "WL1,WL2,WL3,WLUserDef", [this](THandler&) { WaveLenChanged(); });
     UserWaveLen_ = radio("OEConv:UserWaveLen", "WL1,WL2,WL3,WL4,WL5,WL6,WL7,WL8", [this](THandler&) { GainUpdate(); });
-    ConversionGain_ = real("Flash:OE:ConversionGain", 1, gainConfig(0.001, 0.0001));
+    ConversionGain_ = keyed(keys.OEConversionGain, gainConfig(0.001, 0.0001));
     root.AddRightCommandHandler("FLASH:OECalibr:AutoDarkLvl", start(false));
-    DarkLvl_ = real("FLASH:OECalibr:DarkLvl", 50, Numeric(0, 50, 100, skGrid, 0.25, skGrid, 0.005, 0.001, "%"),
-                    [this](THandler&) { DarkLevelChanged(); });
+    DarkLvl_ = keyed(keys.OEDarkLevel, Numeric(0, 50, 100, skGrid, 0.25, skGrid, 0.005, 0.001, "%"),
+                     [this](THandler&) { DarkLevelChanged(); });
     PointNum_ = radio("FLASH:OECalibr:PointNum", "1,2,3,4,5,6,7,8");
-    Power_ = real("FLASH:OECalibr:Power", 0.0003, Numeric(1e-6, 0.0003, 0.00065, skGrid, 2.5e-5, skGrid, 5e-7, 1e-7, "W"));
+    Power_ = keyed(keys.OEPower, Numeric(1e-6, 0.0003, 0.00065, skGrid, 2.5e-5, skGrid, 5e-7, 1e-7, "W"));
     AutoCalGain_ = &root.AddRightCommandHandler("FLASH:OECalibr:AutoCalGain", start(true));
-    real("FLASH:OECalibr:ERCorrFact", 0, Numeric(-5, 0, 5, skGrid, 0.5, skGrid, 0.1, 0.01, "dB"));
+    keyed(keys.OEExtinctionCorrection, Numeric(-5, 0, 5, skGrid, 0.5, skGrid, 0.1, 0.01, "dB"));
     root.AddRightCommandHandler("FLASH:OECalibr:StoreFCorr", {}).SetDisabled(true);
     root.AddRightCommandHandler("FLASH:OECalibr:RecallFCorr", {});
     radio("FLASH:OECalibr:BitRatePoint", "BRP1,BRP2,BRP3,BRP4,BRP5");
@@ -140,24 +144,25 @@ void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
     for (int n = 1; n <= OEFactoryPoints; ++n) {
         TPoint& p = Factory_[static_cast<std::size_t>(n - 1)];
         const std::string k = std::to_string(n);
-        p.Wavelength = real("Shadow:Adjust:OEWaveLen" + k, 1e-6, wavelengthConfig(7.8e-7),
-                            [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "WLEN"); });
-        p.Gain = real("Shadow:Adjust:OEGain" + k, 1, gainConfig(0.001, 0.0001),
-                      [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "GAIN"); });
+        const TOEPointKeys& point = keys.OEFactoryPoint[static_cast<std::size_t>(n - 1)];
+        p.Wavelength = keyed(point.Wavelength, wavelengthConfig(7.8e-7),
+                             [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "WLEN"); });
+        p.Gain = keyed(point.Gain, gainConfig(0.001, 0.0001),
+                       [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "GAIN"); });
     }
     for (int d = 0; d < OEUserPoints; ++d) {
         TPoint& p = Points_[static_cast<std::size_t>(d)];
-        const std::string node = "Shadow:OECalibr" + std::to_string(d + 1) + ":";
+        const TOEPointKeys& point = keys.OEUserPoint[static_cast<std::size_t>(d)];
         TEditConfig wavelength = wavelengthConfig(7.795e-7);
         wavelength.OnFormat = [this](TEditHandler&, double v) {
             return IsValidOEWavelength(v) ? Eng(v) + "m" : Shell_.LangStr("Undefined");
         };
-        p.Wavelength = real(node + "Wavelength", 1e-6, wavelength, [this, d](THandler&) { UserPointChanged(d, true); });
+        p.Wavelength = keyed(point.Wavelength, wavelength, [this, d](THandler&) { UserPointChanged(d, true); });
         TEditConfig gain = gainConfig(0.00099, 1e-5);
         gain.OnFormat = [this](TEditHandler&, double v) {
             return IsValidOEGain(v) ? Eng(v) + "V/ W" : Shell_.LangStr("Undefined");
         };
-        p.Gain = real(node + "Gain", 1, gain, [this, d](THandler&) { UserPointChanged(d, false); });
+        p.Gain = keyed(point.Gain, gain, [this, d](THandler&) { UserPointChanged(d, false); });
     }
     radio("Shadow:Adjust:FreqCorPoint", "1,2,3,4,5");
     TEditConfig bitRate = Numeric(1e8, 1e9, 4e10, sk125, 1, skProportional, 0.01, 1000, "b/s");

@@ -31,8 +31,6 @@ namespace {
 
 constexpr const char* HistSourceItems = "Ch1,Ch1B2,Ch2,Ch2B2,F1,F2,F3,F4,M1,M2,M3,M4,S1,S2,XY,DB,Hist,Const,None";
 constexpr std::uint32_t NonRecordSources = 0x1Fu << 14;
-constexpr std::array<const char*, 2> SetNames = {"Hist:WVert:", "Hist:WHor:"};
-constexpr std::array<const char*, 4> EdgeNames = {"Top", "Bottom", "Left", "Right"};
 
 std::size_t S(int kind) { return static_cast<std::size_t>(kind == 2 ? 1 : 0); }
 std::size_t E(THistEdge edge) { return static_cast<std::size_t>(edge); }
@@ -79,12 +77,12 @@ void THistogramFeature::CreateHistHandlers(TCommandTree& tree) {
                                                         SetEdgeLimits(1);
                                                         SetEdgeLimits(2);
                                                     }});
-    constexpr std::array<std::array<int, 4>, 2> initial = {{{1023, 1, 0, 4000}, {520, 504, 1000, 3000}}};
     for (int kind = 1; kind <= 2; ++kind) {
         for (int e = 0; e < 4; ++e) {
             const auto edge = static_cast<THistEdge>(e);
+            const TIntKey& key = AnalysisKeys.HistWindow[S(kind)].Edge(e);
             TEditConfig c = IsColumn(edge) ? IntConfig(0, 0, 4000, 40) : IntConfig(1, 512, 1023, 16);
-            c.Default = initial[S(kind)][E(edge)];
+            c.Default = key.Start;
             c.Digits = 6;
             c.OnFormat = [this, kind, edge](TEditHandler&, double) {
                 const TSignalObj* r = Source();
@@ -99,9 +97,7 @@ void THistogramFeature::CreateHistHandlers(TCommandTree& tree) {
                 return std::round(r->ValueToPixel(v));
             };
             Window_[S(kind)][E(edge)] = &root.AddIntEditHandler(
-                std::string(SetNames[S(kind)]) + EdgeNames[E(edge)],
-                {.Initial = static_cast<double>(initial[S(kind)][E(edge)]), .Config = c,
-                 .AfterChange = [this, kind, edge](THandler&) { EdgeChanged(kind, edge); }});
+                key, {.Config = c, .AfterChange = [this, kind, edge](THandler&) { EdgeChanged(kind, edge); }});
         }
     }
     Units_ = &root.AddRadioHandler("Hist:Units", {.Items = "Absolute,Percent", .Initial = 0, .AfterChange = [this](THandler&) {

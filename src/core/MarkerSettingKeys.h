@@ -1,5 +1,5 @@
 #pragma once
-// The keys of the two markers' settings ("Mark:M1:", "Mark:M2:").
+// The keys of the two markers' settings ("Mark:M1:", "Mark:M2:"), here for the display's drags too.
 #include <array>
 
 #include "core/SettingKeys.h"

@@ -17,6 +17,9 @@ struct TMarkerKeys {
 
 inline const std::array<TMarkerKeys, 2> MarkerKeySet{TMarkerKeys("Mark:M1:", 1000, 300), TMarkerKeys("Mark:M2:", 3000, 600)};
 
+// Whether the markers move alone or as a pair.
+inline const TChoiceKey MarkerMotionKey{"Mark:Motion", 0};  // independent, paired
+
 // Marker 1 or 2.
 inline const TMarkerKeys& MarkerKeys(int n) { return MarkerKeySet[n == 2 ? 1 : 0]; }
 

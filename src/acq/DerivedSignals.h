@@ -40,7 +40,7 @@ private:
 };
 
 // The settings a derived source is computed and shown from. The default reads them through the
-// command tree by header (an absent source reads None, an absent number 0, an absent view setting its
+// command tree by key (an absent source reads None, an absent number 0, an absent view setting its
 // start value) and writes the view settings the same way; tests give their own.
 class TDerivedInputs {
 public:

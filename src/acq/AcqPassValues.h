@@ -1,6 +1,6 @@
 #pragma once
 // The channel, timebase, trigger, display, mask and TDR values an acquisition pass is set up from, read
-// in one place. The default reads them through the command tree by header, so the engine runs before
+// in one place. The default reads them through the command tree by key, so the engine runs before
 // the features that own them exist (an absent setting reads its start value, an absent switch off);
 // a feature may answer from its own unit instead.
 #include <string>

@@ -49,9 +49,31 @@ struct TSaveKeySet {
 
 inline const TSaveKeySet SaveKeys;
 
+// One output of the built-in generator ("Gen:Out1:", "Gen:Out2:").
+struct TGeneratorOutKeys {
+    explicit TGeneratorOutKeys(std::string_view prefix)
+        : Polarity(KeyPath(prefix, "Polarity"), 0),
+          Deskew(KeyPath(prefix, "Deskew"), 26864),
+          ModeOffset(KeyPath(prefix, "ModeOffset"), 0),
+          Offset(KeyPath(prefix, "Offset"), 1500) {}
+
+    TChoiceKey Polarity;  // positive, negative
+    TIntKey Deskew;       // code
+    TChoiceKey ModeOffset;  // positive, negative, variable
+    TIntKey Offset;       // code
+};
+
 struct TGeneratorOutputKeySet {
     TChoiceKey Mode{"Gen:Mode", 0};  // off, step, coarse timebase, pulse, NRZ, RZ
+    TRealKey PulsePeriod{"Gen:PulsePeriod", 3.2e-8};
+    TRealKey NrzClock{"Gen:NrzClock", 8e-9};
+    TRealKey RzClock{"Gen:RzClock", 1.6e-8};
     TIntKey StepsDelay{"Gen:StepsDelay", 3};
+    TRealKey Delay{"Gen:Delay", 0};
+    TRealKey PulseWidth{"Gen:PulseWidth", 1.6e-8};  // the shortest
+    TChoiceKey Length{"Gen:Length", 0};  // the pattern lengths 2^7-1, 2^10-1, 2^11-1, 2^15-1
+    TChoiceKey TrigPrbs{"Gen:TrigPRBS", 0};  // clock, pattern
+    std::array<TGeneratorOutKeys, 2> Out{TGeneratorOutKeys("Gen:Out1:"), TGeneratorOutKeys("Gen:Out2:")};
 };
 
 inline const TGeneratorOutputKeySet GeneratorOutputKeys;

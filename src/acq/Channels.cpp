@@ -31,8 +31,8 @@ std::size_t TChannels::Slot(int channel) { return channel == ChannelIndex2 ? 1 :
 
 void TChannels::CreateChannelHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    SelectL_ = &root.AddRadioHandler("SHADOW:MenuSelectL", {.Items = "Ch1,Ch2", .Initial = 0});
-    SelectR_ = &root.AddRadioHandler("SHADOW:MenuSelectR", {.Items = "Ch1,Ch2", .Initial = 1});
+    SelectL_ = &root.AddRadioHandler(ChannelMenuKeys.SelectL, {.Items = "Ch1,Ch2"});
+    SelectR_ = &root.AddRadioHandler(ChannelMenuKeys.SelectR, {.Items = "Ch1,Ch2"});
     CreateOneChannel(tree, ChannelIndex1);
     CreateOneChannel(tree, ChannelIndex2);
 }

@@ -20,9 +20,9 @@ TFunctionKeys::TFunctionKeys(int f)
 std::string FunctionPrefix(int f) { return "F" + std::to_string(f + 1) + ":"; }
 
 TSpectrumKeys::TSpectrumKeys(std::string_view prefix)
-    : Display(KeyPath(prefix, "Display"), false), Source(KeyPath(prefix, "Source"), ssNone), Window(KeyPath(prefix, "Window"), 0) {}
+    : Display(KeyPath(prefix, "Display"), false), Source(KeyPath(prefix, "Source"), ssCh1), Window(KeyPath(prefix, "Window"), 0) {}
 
-TViewKeys::TViewKeys(std::string_view prefix)
+TViewKeys::TViewKeys(std::string_view prefix, double horScale)
     : ComplexScale(KeyPath(prefix, "ComplexScale"), 0),
       Suppress(KeyPath(prefix, "Suppress"), 0),
       SupprLevel(KeyPath(prefix, "SupprLevel"), -50),
@@ -33,7 +33,7 @@ TViewKeys::TViewKeys(std::string_view prefix)
       OffsInDB(KeyPath(prefix, "OffsInDB"), 0),
       OffsPhase(KeyPath(prefix, "OffsPhase"), 0),
       PhaseScale(KeyPath(prefix, "PhaseScale"), 1),
-      HorScale(KeyPath(prefix, "HorScale"), 1),
+      HorScale(KeyPath(prefix, "HorScale"), horScale),
       HorPosition(KeyPath(prefix, "HorPosition"), 0) {}
 
 // Made on first use: a key holds only its header and slot, never a handler.
@@ -50,12 +50,19 @@ const TSpectrumKeys& SpectrumKeys(int spectrum) {
 const TViewKeys& ViewKeys(int source) {
     static const std::array<TViewKeys, SourceIndexCount + 1> keys = [] {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            return std::array<TViewKeys, SourceIndexCount + 1>{
-                TViewKeys("Zoom:" + SourceShortName(static_cast<int>(I)) + ":")...};
+            return std::array<TViewKeys, SourceIndexCount + 1>{TViewKeys(
+                "Zoom:" + SourceShortName(static_cast<int>(I)) + ":", I == ssS1 || I == ssS2 ? 0.5 : 1.0)...};
         }(std::make_index_sequence<SourceIndexCount + 1>{});
     }();
     const int index = source >= 0 && source < SourceIndexCount ? source : SourceIndexCount;
     return keys[static_cast<std::size_t>(index)];
+}
+
+const TDerivedMenuKeySet& DerivedMenuKeys() {
+    static const TDerivedMenuKeySet keys{.FuncSelect = TChoiceKey("SHADOW:FuncSelect", 0),
+                                         .FFTSelect = TChoiceKey("SHADOW:FFTSelect", 0),
+                                         .ZoomSource = TSourceKey("Shadow:ZoomSource", ssF1)};
+    return keys;
 }
 
 }  // namespace vt

@@ -1,8 +1,7 @@
 #pragma once
 // The keys of the settings derived sources are computed and shown from: the functions ("F1:".."F4:"),
-// the spectra ("Spectr1:", "Spectr2:") and each source's view ("Zoom:<short source name>:"). Their
-// starts differ by source, so they are registered by header; a key's start is what the acquisition
-// takes while the setting is absent.
+// the spectra ("Spectr1:", "Spectr2:") and each source's view ("Zoom:<short source name>:"). Each
+// source has its own keys with its own starts, which its registration and its absent reads take.
 #include <array>
 
 #include "core/SettingKeys.h"
@@ -25,12 +24,12 @@ struct TSpectrumKeys {
     explicit TSpectrumKeys(std::string_view prefix);
 
     TOnOffKey Display;
-    TSourceKey Source;
+    TSourceKey Source;  // Ch1 at the start
     TChoiceKey Window;
 };
 
 struct TViewKeys {
-    explicit TViewKeys(std::string_view prefix);
+    TViewKeys(std::string_view prefix, double horScale);
 
     TChoiceKey ComplexScale;  // magnitude, phase, real, imaginary
     TMaskKey Suppress;        // bit 0 DC, bit 1 phase
@@ -42,8 +41,15 @@ struct TViewKeys {
     TRealKey OffsInDB;
     TRealKey OffsPhase;
     TRealKey PhaseScale;
-    TRealKey HorScale;
+    TRealKey HorScale;  // the whole record; half of a spectrum's
     TIntKey HorPosition;
+};
+
+// The function, the spectrum and the view the menus show.
+struct TDerivedMenuKeySet {
+    TChoiceKey FuncSelect;  // F1..F4
+    TChoiceKey FFTSelect;   // Spectr1, Spectr2
+    TSourceKey ZoomSource;  // F1 at the start
 };
 
 // "F1:" .. "F4:" for function 0..3.
@@ -53,5 +59,6 @@ const TFunctionKeys& FunctionKeys(int function);
 const TSpectrumKeys& SpectrumKeys(int spectrum);
 // By signal source index; an index outside the sources gives the keys of none ("???").
 const TViewKeys& ViewKeys(int source);
+const TDerivedMenuKeySet& DerivedMenuKeys();
 
 }  // namespace vt

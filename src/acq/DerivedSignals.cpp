@@ -81,7 +81,8 @@ TDerivedInputs::TFunction TDerivedInputs::Function(int source) const {
 TDerivedInputs::TSpectrum TDerivedInputs::Spectrum(int source) const {
     TCommandTree* tree = Shell_.CommandTree();
     const TSpectrumKeys& keys = SpectrumKeys(SpectrNumber(source));
-    return {.Source = ReadSetting(tree, keys.Source), .Window = ReadSetting(tree, keys.Window)};
+    // Without the spectra a spectrum is of no source.
+    return {.Source = ReadSetting(tree, keys.Source, ssNone), .Window = ReadSetting(tree, keys.Window)};
 }
 
 TDerivedView TDerivedInputs::View(int source) const {
@@ -98,7 +99,7 @@ TDerivedView TDerivedInputs::View(int source) const {
     v.OffsInDB = ReadSetting(tree, keys.OffsInDB);
     v.OffsPhase = ReadSetting(tree, keys.OffsPhase);
     v.PhaseScale = ReadSetting(tree, keys.PhaseScale);
-    v.HorScale = ReadSetting(tree, keys.HorScale, IsSpectrumSource(source) ? 0.5 : 1.0);
+    v.HorScale = ReadSetting(tree, keys.HorScale);
     v.HorPosition = static_cast<int>(ReadSetting(tree, keys.HorPosition));
     return v;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "acq/DerivedSettingKeys.h"
 #include "core/DisplayServices.h"
 
 namespace vt {
@@ -19,23 +20,27 @@ class TSignalRecords;
 TDisplayServices::TSignalLayerPoints LayerPointsOf(const TSignalObj& record);
 
 // The view settings of a derived source ("Zoom:<name>:").
+// A view as its keys start (those of none: a spectrum's horizontal scale starts at half).
 struct TDerivedView {
-    int ComplexScale = 0;  // Magnitude, Phase, Real, Imaginary
-    std::uint32_t Suppress = 0;  // bit 0 DC, bit 1 Phase
-    double SupprLevel = -50;
-    int VScaleType = 0;  // Linear, Logaritm
-    double VertScale = 1;
-    double VertDBScale = 20;
-    double Offset = 0;
-    double OffsInDB = 0;
-    double OffsPhase = 0;
-    double PhaseScale = 1;
-    double HorScale = 1;
-    int HorPosition = 0;
+    int ComplexScale = K().ComplexScale.Start;  // Magnitude, Phase, Real, Imaginary
+    std::uint32_t Suppress = K().Suppress.Start;  // bit 0 DC, bit 1 Phase
+    double SupprLevel = K().SupprLevel.Start;
+    int VScaleType = K().VScaleType.Start;  // Linear, Logaritm
+    double VertScale = K().VertScale.Start;
+    double VertDBScale = K().VertDBScale.Start;
+    double Offset = K().Offset.Start;
+    double OffsInDB = K().OffsInDB.Start;
+    double OffsPhase = K().OffsPhase.Start;
+    double PhaseScale = K().PhaseScale.Start;
+    double HorScale = K().HorScale.Start;
+    int HorPosition = K().HorPosition.Start;
+
+private:
+    static const TViewKeys& K() { return ViewKeys(-1); }
 };
 
 // The settings a derived source is computed and shown from. The default reads them through the
-// command tree by header (an absent source reads None, an absent number 0, an absent view setting its
+// command tree by key (an absent source reads None, an absent number 0, an absent view setting its
 // start value) and writes the view settings the same way; tests give their own.
 class TDerivedInputs {
 public:

@@ -80,33 +80,33 @@ void TGenerator::CreateGeneratorHandlers(TCommandTree& tree) {
     Registered_ = true;
     TSpider& root = tree.Root();
     const auto after = [](auto fn) { return [fn](THandler&) { fn(); }; };
-    Mode_ = &root.AddRadioHandler(GeneratorOutputKeys.Mode, {.Items = "Off,Step,CoarseTB,Pulse,NRZ,RZ",
+    const TGeneratorOutputKeySet& keys = GeneratorOutputKeys;
+    Mode_ = &root.AddRadioHandler(keys.Mode, {.Items = "Off,Step,CoarseTB,Pulse,NRZ,RZ",
                                                .AfterChange = after([this] { ModeChanged(); })});
-    const auto time = [&](const char* header, double minimum, double initial, double def, double grid,
-                          double resolution, std::function<void()> change) {
+    const auto time = [&](const TRealKey& key, double minimum, double def, double grid, double resolution,
+                          std::function<void()> change) {
         return &root.AddDoubleEditHandler(
-            header, {.Initial = initial,
-                     .Config = Numeric(minimum, def, GenMaximumTime, skSnapped125, 1, skGrid, grid, resolution, "s", 4),
-                     .AfterChange = after(std::move(change))});
+            key, {.Config = Numeric(minimum, def, GenMaximumTime, skSnapped125, 1, skGrid, grid, resolution, "s", 4),
+                  .AfterChange = after(std::move(change))});
     };
-    PulsePeriod_ = time("Gen:PulsePeriod", 8e-9, 3.2e-8, 1e-6, 8e-9, 2.4e-8, [this] { PulsePeriodChanged(); });
-    NrzClock_ = time("Gen:NrzClock", 8e-9, 8e-9, 1e-6, 8e-9, 2.4e-8, [this] { NrzClockChanged(); });
-    RzClock_ = time("Gen:RzClock", 1.6e-8, 1.6e-8, 1e-6, 1.6e-8, 4.8e-8, [this] { RzClockChanged(); });
+    PulsePeriod_ = time(keys.PulsePeriod, 8e-9, 1e-6, 8e-9, 2.4e-8, [this] { PulsePeriodChanged(); });
+    NrzClock_ = time(keys.NrzClock, 8e-9, 1e-6, 8e-9, 2.4e-8, [this] { NrzClockChanged(); });
+    RzClock_ = time(keys.RzClock, 1.6e-8, 1e-6, 1.6e-8, 4.8e-8, [this] { RzClockChanged(); });
     TEditConfig steps = Numeric(0, 2, 15, skGrid, 1, skNone, 0, 1, "", 4);
     steps.OnFormat = [this](TEditHandler&, double v) { return Eng(v * CoarseTB()) + "s"; };
     steps.OnCorrect = [this](TEditHandler&, double v) { return v / CoarseTB(); };
-    StepsDelay_ = &root.AddIntEditHandler(GeneratorOutputKeys.StepsDelay,
+    StepsDelay_ = &root.AddIntEditHandler(keys.StepsDelay,
                                           {.Config = steps, .AfterChange = after([this] { SendStepDelay(); })});
-    Delay_ = time("Gen:Delay", 0, 0, 8e-9, 8e-9, 2.4e-8, [this] { SendDelay(); });
+    Delay_ = time(keys.Delay, 0, 8e-9, 8e-9, 2.4e-8, [this] { SendDelay(); });
     TEditConfig width = Numeric(MinimumWidth, 1e-6, GenMaximumTime, skSnapped125, 1, skGrid, 8e-9, 2.4e-8, "", 4);
     width.OnFormat = [](TEditHandler&, double v) {
         return Eng(static_cast<double>(Count(v)) * GenClock + WidthExtra) + "s";
     };
-    PulseWidth_ = &root.AddDoubleEditHandler(
-        "Gen:PulseWidth", {.Initial = MinimumWidth, .Config = width, .AfterChange = after([this] { WidthChanged(); })});
-    Length_ = &root.AddRadioHandler("Gen:Length", {.Items = "p2e7m1,p2e10m1,p2e11m1,p2e15m1",
+    PulseWidth_ = &root.AddDoubleEditHandler(keys.PulseWidth,
+                                             {.Config = width, .AfterChange = after([this] { WidthChanged(); })});
+    Length_ = &root.AddRadioHandler(keys.Length, {.Items = "p2e7m1,p2e10m1,p2e11m1,p2e15m1",
                                                    .AfterChange = after([this] { SendPatternLength(); })});
-    TrigPrbs_ = &root.AddRadioHandler("Gen:TrigPRBS",
+    TrigPrbs_ = &root.AddRadioHandler(keys.TrigPrbs,
                                       {.Items = "Clock,Pattern", .AfterChange = after([this] { TrigPrbsChanged(); })});
     CreateOutput(tree, 1);
     CreateOutput(tree, 2);
@@ -115,40 +115,39 @@ void TGenerator::CreateGeneratorHandlers(TCommandTree& tree) {
 void TGenerator::CreateOutput(TCommandTree& tree, int n) {
     TSpider& root = tree.Root();
     TOutput& o = Out_[n - 1];
-    const std::string node = "Gen:Out" + std::to_string(n) + ":";
-    const std::string flash = "FLASH:" + node;
+    const TGeneratorOutKeys& keys = GeneratorOutputKeys.Out[static_cast<std::size_t>(n - 1)];
     const auto send = [this](auto fn) {
         return [this, fn](THandler&) {
             if (TInstrumentSenders* s = Shell_.Senders()) fn(*s);
         };
     };
-    o.Polarity = &root.AddRadioHandler(node + "Polarity", {.Items = "Pos,Neg", .AfterChange = send([&o, n](TInstrumentSenders& s) {
+    o.Polarity = &root.AddRadioHandler(keys.Polarity, {.Items = "Pos,Neg", .AfterChange = send([&o, n](TInstrumentSenders& s) {
                                                                s.SendGenPolarity(n, o.Polarity->GetItemIndex());
                                                            })});
     TEditConfig deskew = Numeric(1300, 26864, 52428, skGrid, 100, skGrid, 1, 1, "", 4);
     deskew.OnFormat = [](TEditHandler&, double v) { return Eng((v - DeskewZero) * DeskewPercent) + "%"; };
     deskew.OnCorrect = [](TEditHandler&, double p) { return p / DeskewPercent + DeskewZero; };
-    o.Deskew = &root.AddIntEditHandler(node + "Deskew", {.Initial = 26864, .Config = deskew,
+    o.Deskew = &root.AddIntEditHandler(keys.Deskew, {.Config = deskew,
                                                          .AfterChange = send([&o, n](TInstrumentSenders& s) {
                                                              s.SendGenDeskew(n, o.Deskew->GetValue());
                                                          })});
-    o.ModeOffset = &root.AddRadioHandler(node + "ModeOffset", {.Items = "Pos,Neg,Var", .AfterChange = [this, n](THandler&) {
+    o.ModeOffset = &root.AddRadioHandler(keys.ModeOffset, {.Items = "Pos,Neg,Var", .AfterChange = [this, n](THandler&) {
                                                                    OffsetModeChanged(n);
                                                                }});
     TEditConfig offset = Numeric(1250, 1500, 52428, skGrid, 250, skGrid, 1, 1, "", 4);
     offset.OnFormat = [](TEditHandler&, double v) { return Eng(v * OffsetFullScale / OffsetCodes) + "V"; };
     offset.OnCorrect = [](TEditHandler&, double v) { return v / OffsetFullScale * OffsetCodes; };
-    o.Offset = &root.AddIntEditHandler(node + "Offset", {.Initial = 1500, .Config = offset,
+    o.Offset = &root.AddIntEditHandler(keys.Offset, {.Config = offset,
                                                          .AfterChange = send([&o, n](TInstrumentSenders& s) {
                                                              s.SendGenOffset(n, o.Offset->GetValue());
                                                          })});
-    const auto zero = [&](const char* name, bool positive) {
-        return &root.AddIntEditHandler(flash + name,
-                                       {.Initial = 0, .Config = Numeric(0, 0, 65535, skGrid, 250, skGrid, 1, 1, "", 5),
-                                        .AfterChange = [this, n, positive](THandler&) { ZeroChanged(n, positive); }});
+    const auto zero = [&](const TIntKey& key, bool positive) {
+        return &root.AddIntEditHandler(key, {.Config = Numeric(0, 0, 65535, skGrid, 250, skGrid, 1, 1, "", 5),
+                                             .AfterChange = [this, n, positive](THandler&) { ZeroChanged(n, positive); }});
     };
-    o.PositiveZero = zero("PositiveZero", true);
-    o.NegativeZero = zero("NegativeZero", false);
+    const TGenZeroKeys& zeroKeys = CalibrationKeys.GenZero[static_cast<std::size_t>(n - 1)];
+    o.PositiveZero = zero(zeroKeys.Positive, true);
+    o.NegativeZero = zero(zeroKeys.Negative, false);
 }
 
 // ----------------------------------------------------------------------------------------- counts

@@ -20,7 +20,7 @@ enum TGenMode : int { gmOff = 0, gmStep = 1, gmCoarseTB = 2, gmPulse = 3, gmNRZ 
 
 inline constexpr double GenClock = 8e-9;
 
-// The `Gen:Mode` index with the generators option, else Off; read by header, so it answers Off while
+// The `Gen:Mode` index with the generators option, else Off; read by key, so it answers Off while
 // the generators are not registered.
 int GenModeEffective(TShell& shell);
 // The generator produces a pulse or a pattern (Pulse, NRZ or RZ): the trigger follows it.

@@ -92,18 +92,36 @@ void TOEConv::FillRows(TShell& shell) {
 
 bool TOEConv::Quiet() const { return TakingBack_ || (Calibration_Values_ && Calibration_Values_->Reading()); }
 
+namespace {
+// The converter's settings that only this unit reads.
+struct TOEConvOwnKeys {
+    TChoiceKey WaveLen{"OEConv:WaveLen", 0};  // WL1..WL3, user defined
+    TChoiceKey UserWaveLen{"OEConv:UserWaveLen", 0};  // WL1..WL8
+    TChoiceKey PointNum{"FLASH:OECalibr:PointNum", 0};
+    TChoiceKey BitRatePoint{"FLASH:OECalibr:BitRatePoint", 0};
+    TChoiceKey PatternLen{"FLASH:OECalibr:PatternLen", 0};
+    TChoiceKey FreqCorPoint{"Shadow:Adjust:FreqCorPoint", 0};
+    TRealKey ERBitRate{"Shadow:Adjust:ERBitRate", 1e8};
+    TChoiceKey PattLength{"Shadow:Adjust:PattLenght", 0};
+    TRealKey ERCorrFact{"Shadow:Adjust:ERCorrFact", 0};
+};
+const TOEConvOwnKeys OEConvOwnKeys;
+}  // namespace
+
 // ------------------------------------------------------------------------------------ registration
 
 void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
     if (Registered_) return;
     Registered_ = true;
     TSpider& root = tree.Root();
-    const auto real = [&](const std::string& header, double initial, TEditConfig config, THandlerCallback after = {}) {
-        return &root.AddDoubleEditHandler(header, {.Initial = initial, .Config = std::move(config), .AfterChange = after});
+    const auto keyed = [&](const TRealKey& key, TEditConfig config, THandlerCallback after = {}) {
+        return &root.AddDoubleEditHandler(key, {.Config = std::move(config), .AfterChange = after});
     };
-    const auto radio = [&](const std::string& header, const char* items, THandlerCallback after = {}) {
-        return &root.AddRadioHandler(header, {.Items = items, .AfterChange = after});
+    const TCalibrationKeySet& keys = CalibrationKeys;
+    const auto radio = [&](const TChoiceKey& key, const char* items, THandlerCallback after = {}) {
+        return &root.AddRadioHandler(key, {.Items = items, .AfterChange = after});
     };
+    const TOEConvOwnKeys& own = OEConvOwnKeys;
     const auto gainConfig = [](double minimum, double resolution) {
         return Numeric(minimum, 1, 1000, sk125, 1, skProportional, 0.001, resolution, "V/ W");
     };
@@ -114,7 +132,7 @@ void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
         return [this, gain](THandler& h) { Calibration_->Start(gain, h.GetWhoChangedRaw() == wcvSwitcher); };
     };
 
-    Dest_ = &root.AddRadioHandler("OEConv:Dest", {.Items = "OEConv,Ch1,Ch2",
+    Dest_ = &root.AddRadioHandler(keys.OEDestination, {.Items = "OEConv,Ch1,Ch2",
                                                   .BeforeChange = [this](THandler& h) {
                                                       // A switch that takes the converter's channel ends a held run
                                                       // before the channel changes.
@@ -122,51 +140,52 @@ void TOEConv::CreateOEConvHandlers(TCommandTree& tree) {
                                                       RememberedDest_ = Dest_->GetItemIndex();
                                                   },
                                                   .AfterChange = [this](THandler& h) { DestChanged(h); }});
-    WaveLen_ = radio("OEConv:WaveLen", "WL1,WL2,WL3,WLUserDef", [this](THandler&) { WaveLenChanged(); });
-    UserWaveLen_ = radio("OEConv:UserWaveLen", "WL1,WL2,WL3,WL4,WL5,WL6,WL7,WL8", [this](THandler&) { GainUpdate(); });
-    ConversionGain_ = real("Flash:OE:ConversionGain", 1, gainConfig(0.001, 0.0001));
+    WaveLen_ = radio(own.WaveLen, "WL1,WL2,WL3,WLUserDef", [this](THandler&) { WaveLenChanged(); });
+    UserWaveLen_ = radio(own.UserWaveLen, "WL1,WL2,WL3,WL4,WL5,WL6,WL7,WL8", [this](THandler&) { GainUpdate(); });
+    ConversionGain_ = keyed(keys.OEConversionGain, gainConfig(0.001, 0.0001));
     root.AddRightCommandHandler("FLASH:OECalibr:AutoDarkLvl", start(false));
-    DarkLvl_ = real("FLASH:OECalibr:DarkLvl", 50, Numeric(0, 50, 100, skGrid, 0.25, skGrid, 0.005, 0.001, "%"),
-                    [this](THandler&) { DarkLevelChanged(); });
-    PointNum_ = radio("FLASH:OECalibr:PointNum", "1,2,3,4,5,6,7,8");
-    Power_ = real("FLASH:OECalibr:Power", 0.0003, Numeric(1e-6, 0.0003, 0.00065, skGrid, 2.5e-5, skGrid, 5e-7, 1e-7, "W"));
+    DarkLvl_ = keyed(keys.OEDarkLevel, Numeric(0, 50, 100, skGrid, 0.25, skGrid, 0.005, 0.001, "%"),
+                     [this](THandler&) { DarkLevelChanged(); });
+    PointNum_ = radio(own.PointNum, "1,2,3,4,5,6,7,8");
+    Power_ = keyed(keys.OEPower, Numeric(1e-6, 0.0003, 0.00065, skGrid, 2.5e-5, skGrid, 5e-7, 1e-7, "W"));
     AutoCalGain_ = &root.AddRightCommandHandler("FLASH:OECalibr:AutoCalGain", start(true));
-    real("FLASH:OECalibr:ERCorrFact", 0, Numeric(-5, 0, 5, skGrid, 0.5, skGrid, 0.1, 0.01, "dB"));
+    keyed(keys.OEExtinctionCorrection, Numeric(-5, 0, 5, skGrid, 0.5, skGrid, 0.1, 0.01, "dB"));
     root.AddRightCommandHandler("FLASH:OECalibr:StoreFCorr", {}).SetDisabled(true);
     root.AddRightCommandHandler("FLASH:OECalibr:RecallFCorr", {});
-    radio("FLASH:OECalibr:BitRatePoint", "BRP1,BRP2,BRP3,BRP4,BRP5");
-    radio("FLASH:OECalibr:PatternLen", "7,15,23,31");
+    radio(own.BitRatePoint, "BRP1,BRP2,BRP3,BRP4,BRP5");
+    radio(own.PatternLen, "7,15,23,31");
     root.AddRightCommandHandler("FLASH:OECalibr:RclFactFCorr", {});
     for (int n = 1; n <= OEFactoryPoints; ++n) {
         TPoint& p = Factory_[static_cast<std::size_t>(n - 1)];
         const std::string k = std::to_string(n);
-        p.Wavelength = real("Shadow:Adjust:OEWaveLen" + k, 1e-6, wavelengthConfig(7.8e-7),
-                            [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "WLEN"); });
-        p.Gain = real("Shadow:Adjust:OEGain" + k, 1, gainConfig(0.001, 0.0001),
-                      [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "GAIN"); });
+        const TOEPointKeys& point = keys.OEFactoryPoint[static_cast<std::size_t>(n - 1)];
+        p.Wavelength = keyed(point.Wavelength, wavelengthConfig(7.8e-7),
+                             [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "WLEN"); });
+        p.Gain = keyed(point.Gain, gainConfig(0.001, 0.0001),
+                       [this, k](THandler& h) { FactoryPointChanged(h, "OE:FP" + k + "GAIN"); });
     }
     for (int d = 0; d < OEUserPoints; ++d) {
         TPoint& p = Points_[static_cast<std::size_t>(d)];
-        const std::string node = "Shadow:OECalibr" + std::to_string(d + 1) + ":";
+        const TOEPointKeys& point = keys.OEUserPoint[static_cast<std::size_t>(d)];
         TEditConfig wavelength = wavelengthConfig(7.795e-7);
         wavelength.OnFormat = [this](TEditHandler&, double v) {
             return IsValidOEWavelength(v) ? Eng(v) + "m" : Shell_.LangStr("Undefined");
         };
-        p.Wavelength = real(node + "Wavelength", 1e-6, wavelength, [this, d](THandler&) { UserPointChanged(d, true); });
+        p.Wavelength = keyed(point.Wavelength, wavelength, [this, d](THandler&) { UserPointChanged(d, true); });
         TEditConfig gain = gainConfig(0.00099, 1e-5);
         gain.OnFormat = [this](TEditHandler&, double v) {
             return IsValidOEGain(v) ? Eng(v) + "V/ W" : Shell_.LangStr("Undefined");
         };
-        p.Gain = real(node + "Gain", 1, gain, [this, d](THandler&) { UserPointChanged(d, false); });
+        p.Gain = keyed(point.Gain, gain, [this, d](THandler&) { UserPointChanged(d, false); });
     }
-    radio("Shadow:Adjust:FreqCorPoint", "1,2,3,4,5");
+    radio(own.FreqCorPoint, "1,2,3,4,5");
     TEditConfig bitRate = Numeric(1e8, 1e9, 4e10, sk125, 1, skProportional, 0.01, 1000, "b/s");
     bitRate.OnFormat = [this](TEditHandler&, double v) {
         return v < 1.000001e8 ? Shell_.LangStr("Empty") : Eng(v) + "b/s";
     };
-    real("Shadow:Adjust:ERBitRate", 1e8, bitRate);
-    radio("Shadow:Adjust:PattLenght", "7,15,23,31");
-    real("Shadow:Adjust:ERCorrFact", 0, Numeric(-5, 0, 5, skGrid, 0.5, skGrid, 0.1, 0.01, "dB"));
+    keyed(own.ERBitRate, bitRate);
+    radio(own.PattLength, "7,15,23,31");
+    keyed(own.ERCorrFact, Numeric(-5, 0, 5, skGrid, 0.5, skGrid, 0.1, 0.01, "dB"));
 }
 
 // ------------------------------------------------------------------------------------------ gain

@@ -1,5 +1,6 @@
 #include "acq/RampTest.h"
 
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -24,6 +25,30 @@ TEditConfig Numeric(double minimum, double def, double maximum, double coarse, d
             .FineStep = fine, .FineKind = skGrid, .Resolution = resolution, .Units = units,
             .FormatMode = ExponentMode, .Digits = digits};
 }
+
+// The service stands' settings ("RampTest:", "RampDAC:", "TestSbor:"), read by nothing else.
+struct TRampTestKeys {
+    TChoiceKey Operat{"RampTest:Operat", 0};  // write, read
+    TChoiceKey Mode{"RampTest:Mode", 0};      // cycle, manual
+    TIntKey Address{"RampTest:Address", 0};
+    TIntKey Data{"RampTest:Data", 0};
+    TIntKey Delay{"RampTest:Delay", 0};  // us
+    TOnOffKey IncAddress{"RampTest:IncAddress", false};
+    TOnOffKey IncData{"RampTest:IncData", false};
+    TChoiceKey DacRampLen{"RampDAC:RampLen", 2};    // 128, 256, 512, 1024
+    TChoiceKey DacStepHigh{"RampDAC:StepHigh", 4};  // 1, 4, 16, 64, 256
+    TIntKey DacInitData{"RampDAC:InitData", 0};
+    TIntKey DacDelay{"RampDAC:Delay", 0};  // us
+    TChoiceKey DacMode{"RampDAC:Mode", 0};  // cycle, manual
+    TChoiceKey DacSelect{"RampDAC:Select", 0};
+    std::array<TRealKey, 2> Srd{TRealKey{"TestSbor:SRD1", 0.03}, TRealKey{"TestSbor:SRD2", 0.03}};
+    std::array<TRealKey, 2> BridgeVolt{TRealKey{"TestSbor:BridgeVolt1", 1.5}, TRealKey{"TestSbor:BridgeVolt2", 1.5}};
+    std::array<TRealKey, 2> Balance{TRealKey{"TestSbor:Balance1", 0}, TRealKey{"TestSbor:Balance2", 0}};
+    TRealKey Compens{"TestSbor:Compens", 0};
+    TRealKey Razmah{"TestSbor:Razmah", 0};
+};
+
+const TRampTestKeys RampTestKeys;
 
 }  // namespace
 
@@ -51,27 +76,28 @@ void TRampTest::CreateRampTestHandlers(TCommandTree& tree) {
             if (TInstrumentLink* link = Shell_.Link()) link->SendOnOffCommand(command, isOn(h));
         };
     };
-    const auto integer = [this, &root](const char* header, const char* command, double maximum, double def,
+    const auto integer = [this, &root](const TIntKey& key, const char* command, double maximum, double def,
                                        double coarse) {
-        root.AddIntEditHandler(header, {.Initial = 0, .Config = Numeric(0, def, maximum, coarse, 1, 1, "", 5),
-                                        .AfterChange = [this, command](THandler& h) {
-                                            if (TInstrumentLink* link = Shell_.Link())
-                                                link->SendIntCommand(command, static_cast<TIntEditHandler&>(h).GetValue());
-                                        }});
+        root.AddIntEditHandler(key, {.Config = Numeric(0, def, maximum, coarse, 1, 1, "", 5),
+                                     .AfterChange = [this, command](THandler& h) {
+                                         if (TInstrumentLink* link = Shell_.Link())
+                                             link->SendIntCommand(command, static_cast<TIntEditHandler&>(h).GetValue());
+                                     }});
     };
+    const TRampTestKeys& keys = RampTestKeys;
     const auto index = [](THandler& h) { return static_cast<TRadioSwHandler&>(h).GetItemIndex(); };
-    root.AddRadioHandler("RampTest:Operat", {.Items = "Write,Read", .AfterChange = onOff("RampTest:ReadOp", [=](THandler& h) {
+    root.AddRadioHandler(keys.Operat, {.Items = "Write,Read", .AfterChange = onOff("RampTest:ReadOp", [=](THandler& h) {
                                                  return index(h) == 1;
                                              })});
-    root.AddRadioHandler("RampTest:Mode", {.Items = "Cycle,Manual", .AfterChange = onOff("RampTest:Cycle", [=](THandler& h) {
+    root.AddRadioHandler(keys.Mode, {.Items = "Cycle,Manual", .AfterChange = onOff("RampTest:Cycle", [=](THandler& h) {
                                                return index(h) == 0;
                                            })});
-    integer("RampTest:Address", "RampTest:Addr", 65535, 32768, 256);
-    integer("RampTest:Data", "RampTest:Data", 65535, 32768, 256);
-    integer("RampTest:Delay", "RampTest:DelayUs", 100, 1, 1);
+    integer(keys.Address, "RampTest:Addr", 65535, 32768, 256);
+    integer(keys.Data, "RampTest:Data", 65535, 32768, 256);
+    integer(keys.Delay, "RampTest:DelayUs", 100, 1, 1);
     const auto on = [](THandler& h) { return static_cast<TOnOffHandler&>(h).GetOn(); };
-    root.AddOnOffHandler("RampTest:IncAddress", {.AfterChange = onOff("RampTest:IncAddress", on)});
-    root.AddOnOffHandler("RampTest:IncData", {.AfterChange = onOff("RampTest:IncData", on)});
+    root.AddOnOffHandler(keys.IncAddress, {.AfterChange = onOff("RampTest:IncAddress", on)});
+    root.AddOnOffHandler(keys.IncData, {.AfterChange = onOff("RampTest:IncData", on)});
 }
 
 void TRampTest::CreateRampDACHandlers(TCommandTree& tree) {
@@ -83,38 +109,33 @@ void TRampTest::CreateRampDACHandlers(TCommandTree& tree) {
                 link->SendIntCommand(command, std::stoll(radio.Items()[static_cast<std::size_t>(radio.GetItemIndex())]));
         };
     };
-    root.AddRadioHandler("RampDAC:RampLen",
-                         {.Items = "128,256,512,1024", .Initial = 2, .AfterChange = itemValue("RampTest:DAC:RampLen")});
-    root.AddRadioHandler("RampDAC:StepHigh",
-                         {.Items = "1,4,16,64,256", .Initial = 4, .AfterChange = itemValue("RampTest:DAC:StepHigh")});
-    const auto integer = [this, &root](const char* header, const char* command, double maximum, double def,
+    const TRampTestKeys& keys = RampTestKeys;
+    root.AddRadioHandler(keys.DacRampLen, {.Items = "128,256,512,1024", .AfterChange = itemValue("RampTest:DAC:RampLen")});
+    root.AddRadioHandler(keys.DacStepHigh, {.Items = "1,4,16,64,256", .AfterChange = itemValue("RampTest:DAC:StepHigh")});
+    const auto integer = [this, &root](const TIntKey& key, const char* command, double maximum, double def,
                                        double coarse) {
-        root.AddIntEditHandler(header, {.Initial = 0, .Config = Numeric(0, def, maximum, coarse, 1, 1, "", 5),
-                                        .AfterChange = [this, command](THandler& h) {
-                                            if (TInstrumentLink* link = Shell_.Link())
-                                                link->SendIntCommand(command, static_cast<TIntEditHandler&>(h).GetValue());
-                                        }});
+        root.AddIntEditHandler(key, {.Config = Numeric(0, def, maximum, coarse, 1, 1, "", 5),
+                                     .AfterChange = [this, command](THandler& h) {
+                                         if (TInstrumentLink* link = Shell_.Link())
+                                             link->SendIntCommand(command, static_cast<TIntEditHandler&>(h).GetValue());
+                                     }});
     };
-    integer("RampDAC:InitData", "RampTest:DAC:InitData", 65535, 32768, 256);
-    integer("RampDAC:Delay", "RampTest:DAC:DelayUs", 100, 1, 1);
-    root.AddRadioHandler("RampDAC:Mode", {.Items = "Cycle,Manual", .AfterChange = [this](THandler& h) {
+    integer(keys.DacInitData, "RampTest:DAC:InitData", 65535, 32768, 256);
+    integer(keys.DacDelay, "RampTest:DAC:DelayUs", 100, 1, 1);
+    root.AddRadioHandler(keys.DacMode, {.Items = "Cycle,Manual", .AfterChange = [this](THandler& h) {
                                               if (TInstrumentLink* link = Shell_.Link())
                                                   link->SendOnOffCommand("RampTest:DAC:Cycle",
                                                                          static_cast<TRadioSwHandler&>(h).GetItemIndex() == 0);
                                           }});
-    const auto bench = [&root](std::string header, double minimum, double start, double def, double maximum,
-                               double coarse, double fine, double resolution, const char* units) {
-        root.AddDoubleEditHandler(header, {.Initial = start,
-                                           .Config = Numeric(minimum, def, maximum, coarse, fine, resolution, units, 5)});
+    const auto bench = [&root](const TRealKey& key, double minimum, double def, double maximum, double coarse,
+                               double fine, double resolution, const char* units) {
+        root.AddDoubleEditHandler(key, {.Config = Numeric(minimum, def, maximum, coarse, fine, resolution, units, 5)});
     };
-    for (const char* n : {"1", "2"})
-        bench(std::string("TestSbor:SRD") + n, 0.0001, 0.03, 0.015, 0.03, 0.0025, 0.0001, 5e-5, CyrillicA);
-    for (const char* n : {"1", "2"})
-        bench(std::string("TestSbor:BridgeVolt") + n, 1, 1.5, 2, 3, 0.025, 0.001, 0.0001, "V");
-    for (const char* n : {"1", "2"})
-        bench(std::string("TestSbor:Balance") + n, -0.5, 0, 0, 0.5, 0.025, 0.001, 0.0001, "V");
-    bench("TestSbor:Compens", -1, 0, 0, 1, 0.025, 0.001, 0.0001, "V");
-    bench("TestSbor:Razmah", -0.2, 0, 0, 0.2, 0.025, 0.001, 0.0001, "V");
+    for (const TRealKey& srd : keys.Srd) bench(srd, 0.0001, 0.015, 0.03, 0.0025, 0.0001, 5e-5, CyrillicA);
+    for (const TRealKey& bridge : keys.BridgeVolt) bench(bridge, 1, 2, 3, 0.025, 0.001, 0.0001, "V");
+    for (const TRealKey& balance : keys.Balance) bench(balance, -0.5, 0, 0.5, 0.025, 0.001, 0.0001, "V");
+    bench(keys.Compens, -1, 0, 1, 0.025, 0.001, 0.0001, "V");
+    bench(keys.Razmah, -0.2, 0, 0.2, 0.025, 0.001, 0.0001, "V");
 }
 
 void TRampTest::CreateRampDACSelectHandler(TCommandTree& tree) {
@@ -122,7 +143,7 @@ void TRampTest::CreateRampDACSelectHandler(TCommandTree& tree) {
     std::string items = "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16";
     if (identity && identity->Identity.ModelType == 8) items += ",17,18";
     Select_ = &tree.Root().AddRadioHandler(
-        "RampDAC:Select", {.Items = items, .Replace = true, .AfterChange = [this](THandler&) { SelectChanged(); }});
+        RampTestKeys.DacSelect, {.Items = items, .Replace = true, .AfterChange = [this](THandler&) { SelectChanged(); }});
 }
 
 void TRampTest::SelectChanged() {

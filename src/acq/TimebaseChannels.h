@@ -1,7 +1,7 @@
 #pragma once
 // The timebase and the channels as one feature of the program: their registration, late-registration
 // and refresh rows, and the settings the resend of every setting reads and changes at instrument start
-// and link recovery. The trigger's holdoff and source are reached by header until the trigger exists.
+// and link recovery. The trigger's holdoff and source are reached by key until the trigger exists.
 #include "acq/Channels.h"
 #include "acq/Timebase.h"
 #include "core/Feature.h"

@@ -9,12 +9,18 @@
 
 namespace vt {
 
+namespace {
+// The source and the part of a complex record the waveform queries read.
+const TSourceKey WfmSourceKey{"Wfm:Source", ssCh1};
+const TChoiceKey WfmComplexKey{"Wfm:Complex", wfmMod};
+}  // namespace
+
 TWaveformCommands RegisterWaveformCommands(TCommandTree& tree, const TSignalRecords& records) {
     TSpider& root = tree.Root();
     // The replies read handlers registered after them: they share the set, filled in at the end.
     auto handlers = std::make_shared<TWaveformCommands>();
     handlers->Source = &root.AddSignalSourceHandler(
-        "Wfm:Source", {.Items = std::string(WfmSourceItems), .Initial = ssCh1, .ExcludedMask = WfmSourceDisabledMask});
+        WfmSourceKey, {.Items = std::string(WfmSourceItems), .ExcludedMask = WfmSourceDisabledMask});
     handlers->Data = &root.AddGpibStringHandler(
         "Wfm:Data", 0, [&tree, &records, handlers](std::string_view, bool isQuery, std::uint8_t, std::string& reply) {
             if (isQuery)
@@ -26,7 +32,7 @@ TWaveformCommands RegisterWaveformCommands(TCommandTree& tree, const TSignalReco
         [&tree, &records, handlers](std::string_view parameter, bool isQuery, std::uint8_t, std::string& reply) {
             if (isQuery) reply += WfmPreambReply(records, handlers->Source->GetSource(), parameter, tree.HeaderOn());
         });
-    handlers->Complex = &root.AddRadioHandler("Wfm:Complex", {.Items = std::string(WfmComplexItems), .Initial = wfmMod});
+    handlers->Complex = &root.AddRadioHandler(WfmComplexKey, {.Items = std::string(WfmComplexItems)});
     handlers->Source->SetNoSave(true);
     handlers->Data->SetNoSave(true);
     handlers->Preamb->SetNoSave(true);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "acq/DerivedSettingKeys.h"
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
 #include "core/EngineeringText.h"
@@ -29,7 +30,6 @@ constexpr std::uint32_t SuppressPhaseBit = 2;
 int Index(int source) { return source - ZoomSourceFirst; }
 bool IsZoomSource(int source) { return source >= ZoomSourceFirst && source <= ZoomSourceLast; }
 // The fraction of the record that S1 and S2 may show at most.
-double LargestHorScale(int source) { return source >= ssS1 ? 0.5 : 1.0; }
 
 std::string Eng(double value) { return FloatToEngStr(ExponentMode, Digits, false, false, value); }
 
@@ -118,40 +118,38 @@ void TZoomViews::CreateZoomHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
     constexpr std::uint32_t NotDerived = 0xFu | (0x1Fu << 14);
     ZoomSource_ = &root.AddSignalSourceHandler(
-        "Shadow:ZoomSource", {.Items = "Ch1,Ch1B2,Ch2,Ch2B2,F1,F2,F3,F4,M1,M2,M3,M4,S1,S2,XY,DB,Hist,Const,None",
-                              .Initial = ZoomSourceFirst,
-                              .ExcludedMask = NotDerived,
-                              .AfterChange = [this](THandler&) { ZoomSourceUpdate(ChosenSource()); }});
+        DerivedMenuKeys().ZoomSource, {.Items = "Ch1,Ch1B2,Ch2,Ch2B2,F1,F2,F3,F4,M1,M2,M3,M4,S1,S2,XY,DB,Hist,Const,None",
+                                       .ExcludedMask = NotDerived,
+                                       .AfterChange = [this](THandler&) { ZoomSourceUpdate(ChosenSource()); }});
     const std::string byDiv = Shell_.LangStr("ByDiv");
     for (int s = ZoomSourceFirst; s <= ZoomSourceLast; ++s) {
-        const std::string node = "Zoom:" + SourceShortName(s) + ":";
+        const TViewKeys& keys = ViewKeys(s);
         TZoomHandlers& z = Handlers_[static_cast<std::size_t>(Index(s))];
-        const auto edit = [&](const char* name, double initial, TEditConfig config, TFormatCallback format,
-                              TCorrectCallback correct, THandlerCallback after = {}) {
+        const auto edit = [&](const TRealKey& key, TEditConfig config, TFormatCallback format, TCorrectCallback correct,
+                              THandlerCallback after = {}) {
             config.OnFormat = std::move(format);
             config.OnCorrect = std::move(correct);
-            return &root.AddDoubleEditHandler(node + name, {.Initial = initial, .Config = std::move(config),
-                                                            .ColorSource = s, .AfterChange = std::move(after)});
+            return &root.AddDoubleEditHandler(key, {.Config = std::move(config), .ColorSource = s, .AfterChange = std::move(after)});
         };
         const auto record = [this, s]() -> const TSignalObj* { return Record(s); };
-        z.ComplexScale = &root.AddRadioHandler(node + "ComplexScale", {.Items = "Magnitude,Phase,Real,Imaginary",
+        z.ComplexScale = &root.AddRadioHandler(keys.ComplexScale, {.Items = "Magnitude,Phase,Real,Imaginary",
                                                                       .AfterChange = [this](THandler& h) {
                                                                           const int source = SourceOfHandler(h);
                                                                           if (TInstrumentLink* l = Shell_.Link())
                                                                               l->BreakAcquisition(false);
                                                                           Enabling(source);
                                                                       }});
-        z.Suppress = &root.AddCheckHandler(node + "Suppress", {.Items = "DC,Phase", .AfterChange = [this](THandler& h) {
+        z.Suppress = &root.AddCheckHandler(keys.Suppress, {.Items = "DC,Phase", .AfterChange = [this](THandler& h) {
                                                                    SuppressionChanged(SourceOfHandler(h));
                                                                }});
         TEditConfig level = Real(-120, -50, -10, skDbLadder, 1, skGrid, 1);
         level.Units = "dB";
-        z.SupprLevel = &root.AddDoubleEditHandler(node + "SupprLevel", {.Initial = -50, .Config = level, .ColorSource = s});
-        z.VScaleType = &root.AddRadioHandler(node + "VScaleType", {.Items = "Linear,Logaritm", .AfterChange = [this](THandler& h) {
+        z.SupprLevel = &root.AddDoubleEditHandler(keys.SupprLevel, {.Config = level, .ColorSource = s});
+        z.VScaleType = &root.AddRadioHandler(keys.VScaleType, {.Items = "Linear,Logaritm", .AfterChange = [this](THandler& h) {
                                                                        VerticalEnabling(SourceOfHandler(h));
                                                                    }});
         z.VertScale = edit(
-            "VertScale", 1, Real(1e-6, 1, 1e6, sk125, 1, skNone, 0),
+            keys.VertScale, Real(1e-6, 1, 1e6, sk125, 1, skNone, 0),
             [this, record, byDiv](TEditHandler&, double v) {
                 const TSignalObj* r = record();
                 return Eng(v * Compression() * (r ? r->VertScale() : 1)) + (r ? r->GetVertUnit() : "") + byDiv;
@@ -161,13 +159,13 @@ void TZoomViews::CreateZoomHandlers(TCommandTree& tree) {
                 return k != 0 ? v / k : h.GetValueAsDouble();
             });
         z.VertDBScale = edit(
-            "VertDBScale", 20, Real(1, 20, 120, skDbLadder, 1, skGrid, 1),
+            keys.VertDBScale, Real(1, 20, 120, skDbLadder, 1, skGrid, 1),
             [this, record, byDiv](TEditHandler&, double v) {
                 return Eng(v * Compression()) + (record() ? record()->GetVertUnit() : "") + byDiv;
             },
             [this](TEditHandler&, double v) { return v / Compression(); });
         z.Offset = edit(
-            "Offset", 0, Real(-10, 0, 10, skGrid, 0.25, skGrid, 0.03125),
+            keys.Offset, Real(-10, 0, 10, skGrid, 0.25, skGrid, 0.03125),
             [record](TEditHandler&, double v) {
                 const TSignalObj* r = record();
                 return r ? Eng(r->VertOffset() - v * r->VertScale()) + r->GetVertUnit() : Eng(-v);
@@ -179,19 +177,19 @@ void TZoomViews::CreateZoomHandlers(TCommandTree& tree) {
                 return -(v - r->VertOffset()) / r->VertScale();
             });
         z.OffsInDB = edit(
-            "OffsInDB", 0, Real(-200, 0, 200, skDbLadder, 1, skGrid, 1),
+            keys.OffsInDB, Real(-200, 0, 200, skDbLadder, 1, skGrid, 1),
             [record](TEditHandler&, double v) { return Eng(-v) + (record() ? record()->GetVertUnit() : ""); },
             [](TEditHandler&, double v) { return -v; });
         z.OffsPhase = edit(
-            "OffsPhase", 0, Real(-360, 0, 360, skGrid, 22.5, skGrid, 0.5),
+            keys.OffsPhase, Real(-360, 0, 360, skGrid, 22.5, skGrid, 0.5),
             [](TEditHandler&, double v) { return Eng(-v) + "\xC2\xB0"; }, [](TEditHandler&, double v) { return -v; });
         z.PhaseScale = edit(
-            "PhaseScale", 1, Real(0.1, 1, 2, sk125, 1, skGrid, 0.1),
+            keys.PhaseScale, Real(0.1, 1, 2, sk125, 1, skGrid, 0.1),
             [this, byDiv](TEditHandler&, double v) { return Eng(v * Compression() * 45) + "\xC2\xB0" + byDiv; },
             [this](TEditHandler&, double v) { return v / (Compression() * 45); });
-        const double largest = LargestHorScale(s);
+        const double largest = keys.HorScale.Start;
         z.HorScale = edit(
-            "HorScale", largest, Real(SmallestHorScale, largest, largest, skPowerOf2, 1, skNone, 0),
+            keys.HorScale, Real(SmallestHorScale, largest, largest, skPowerOf2, 1, skNone, 0),
             [record, byDiv](TEditHandler&, double v) {
                 const TSignalObj* r = record();
                 return r ? Eng(v * r->TimePerDivision()) + r->HorUnit() + byDiv : Eng(v);
@@ -214,7 +212,7 @@ void TZoomViews::CreateZoomHandlers(TCommandTree& tree) {
             if (!r || r->SampleInterval() == 0) return h.GetValueAsDouble();
             return v / r->SampleInterval();
         };
-        z.HorPosition = &root.AddIntEditHandler(node + "HorPosition", {.Initial = 0, .Config = position, .ColorSource = s});
+        z.HorPosition = &root.AddIntEditHandler(keys.HorPosition, {.Config = position, .ColorSource = s});
         PositionLimits(s);
     }
 }

@@ -8,6 +8,7 @@
 #include "acq/HistogramObjects.h"
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
+#include "analysis/HistogramSettingKeys.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
 #include "core/CommandTree.h"
@@ -31,8 +32,6 @@ namespace {
 
 constexpr const char* HistSourceItems = "Ch1,Ch1B2,Ch2,Ch2B2,F1,F2,F3,F4,M1,M2,M3,M4,S1,S2,XY,DB,Hist,Const,None";
 constexpr std::uint32_t NonRecordSources = 0x1Fu << 14;
-constexpr std::array<const char*, 2> SetNames = {"Hist:WVert:", "Hist:WHor:"};
-constexpr std::array<const char*, 4> EdgeNames = {"Top", "Bottom", "Left", "Right"};
 
 std::size_t S(int kind) { return static_cast<std::size_t>(kind == 2 ? 1 : 0); }
 std::size_t E(THistEdge edge) { return static_cast<std::size_t>(edge); }
@@ -64,27 +63,28 @@ void THistogramFeature::CreateHistHandlers(TCommandTree& tree) {
         AnalysisKeys.HistSource, {.Items = HistSourceItems, .ExcludedMask = NonRecordSources,
                         .AfterChange = [this](THandler&) { SourceChanged(); }});
     Source_->FollowSignals(tree.SignalEnablity());
-    Visible_ = &root.AddOnOffHandler("Hist:Visible", {.Initial = true, .AfterChange = [this](THandler&) {
+    const THistogramKeySet& keys = HistogramKeys;
+    Visible_ = &root.AddOnOffHandler(keys.Visible, {.AfterChange = [this](THandler&) {
                                                           if (!On(Visible_)) FreeLayers();
                                                           UpdateHistogram(false);
                                                       }});
-    RunUntil_ = &root.AddRadioHandler("Hist:RunUntil", {.Items = "StopSingle,Wfms,Samples", .Initial = 0,
+    RunUntil_ = &root.AddRadioHandler(keys.RunUntil, {.Items = "StopSingle,Wfms,Samples",
                                                         .AfterChange = [this](THandler&) {
                                                             EnableSettings();
                                                             NotifyControls();
                                                         }});
-    NWfm_ = &root.AddIntEditHandler("Hist:NWfm", {.Initial = 10, .Config = IntConfig(1, 10, 1000000, 10, "wfm")});
-    NSample_ = &root.AddIntEditHandler("Hist:NSample", {.Initial = 10000, .Config = IntConfig(500, 10000, 10000000, 1000)});
-    Limits_ = &root.AddRadioHandler("Hist:Limits", {.Items = "Paried,Independ", .Initial = 0, .AfterChange = [this](THandler&) {
+    NWfm_ = &root.AddIntEditHandler(keys.NWfm, {.Config = IntConfig(1, 10, 1000000, 10, "wfm")});
+    NSample_ = &root.AddIntEditHandler(keys.NSample, {.Config = IntConfig(500, 10000, 10000000, 1000)});
+    Limits_ = &root.AddRadioHandler(keys.Limits, {.Items = "Paried,Independ", .AfterChange = [this](THandler&) {
                                                         SetEdgeLimits(1);
                                                         SetEdgeLimits(2);
                                                     }});
-    constexpr std::array<std::array<int, 4>, 2> initial = {{{1023, 1, 0, 4000}, {520, 504, 1000, 3000}}};
     for (int kind = 1; kind <= 2; ++kind) {
         for (int e = 0; e < 4; ++e) {
             const auto edge = static_cast<THistEdge>(e);
+            const TIntKey& key = AnalysisKeys.HistWindow[S(kind)].Edge(e);
             TEditConfig c = IsColumn(edge) ? IntConfig(0, 0, 4000, 40) : IntConfig(1, 512, 1023, 16);
-            c.Default = initial[S(kind)][E(edge)];
+            c.Default = key.Start;
             c.Digits = 6;
             c.OnFormat = [this, kind, edge](TEditHandler&, double) {
                 const TSignalObj* r = Source();
@@ -99,15 +99,13 @@ void THistogramFeature::CreateHistHandlers(TCommandTree& tree) {
                 return std::round(r->ValueToPixel(v));
             };
             Window_[S(kind)][E(edge)] = &root.AddIntEditHandler(
-                std::string(SetNames[S(kind)]) + EdgeNames[E(edge)],
-                {.Initial = static_cast<double>(initial[S(kind)][E(edge)]), .Config = c,
-                 .AfterChange = [this, kind, edge](THandler&) { EdgeChanged(kind, edge); }});
+                key, {.Config = c, .AfterChange = [this, kind, edge](THandler&) { EdgeChanged(kind, edge); }});
         }
     }
-    Units_ = &root.AddRadioHandler("Hist:Units", {.Items = "Absolute,Percent", .Initial = 0, .AfterChange = [this](THandler&) {
+    Units_ = &root.AddRadioHandler(keys.Units, {.Items = "Absolute,Percent", .AfterChange = [this](THandler&) {
                                                       for (TIntEditHandler* h : Window_[S(HistAxisKind())]) h->NotifySwitchers();
                                                   }});
-    Display_ = &root.AddOnOffHandler("Hist:Display", {.Initial = true, .AfterChange = [this](THandler&) {
+    Display_ = &root.AddOnOffHandler(keys.Display, {.AfterChange = [this](THandler&) {
                                                           if (On(Display_)) {
                                                               PlaceWindowBox();
                                                           } else {
@@ -119,34 +117,33 @@ void THistogramFeature::CreateHistHandlers(TCommandTree& tree) {
         ApplyWeight();
         UpdateHistogram(false);
     };
-    Mode_ = &root.AddRadioHandler("Hist:Mode", {.Items = "Normal,Exponent", .Initial = 0, .AfterChange = weight});
-    Weight_ = &root.AddIntEditHandler("Hist:Weight", {.Initial = 32, .Config = IntConfig(8, 32, 8192, 8), .AfterChange = weight});
+    Mode_ = &root.AddRadioHandler(keys.Mode, {.Items = "Normal,Exponent", .AfterChange = weight});
+    Weight_ = &root.AddIntEditHandler(keys.Weight, {.Config = IntConfig(8, 32, 8192, 8), .AfterChange = weight});
     const auto scale = [this](THandler&) {
         EnableSettings();
         NotifyControls();
         UpdateHistogram(false);
     };
-    ScaleType_ = &root.AddRadioHandler("Hist:ScaleType", {.Items = "Linear,Logarith", .Initial = 0, .AfterChange = scale});
-    ScaleMode_ = &root.AddRadioHandler("Hist:ScaleMode", {.Items = "Auto,Manual", .Initial = 0, .AfterChange = scale});
+    ScaleType_ = &root.AddRadioHandler(keys.ScaleType, {.Items = "Linear,Logarith", .AfterChange = scale});
+    ScaleMode_ = &root.AddRadioHandler(keys.ScaleMode, {.Items = "Auto,Manual", .AfterChange = scale});
     const std::string perDiv = "%" + Shell_.LangStr("ByDiv");
     const std::string dbPerDiv = "dB" + Shell_.LangStr("ByDiv");
     struct TScaleSetting {
-        const char* Name;
-        double Min, Initial, Max;
+        double Min, Max;
         std::string Units;
     };
-    const std::array<TScaleSetting, 8> scales = {{{"Hist:VertScale", 10, 20, 100, perDiv},
-                                                  {"Hist:VertOffset", 0, 0, 100, "%"},
-                                                  {"Hist:VertDBScale", 6, 12, 60, dbPerDiv},
-                                                  {"Hist:VertDBOffs", -60, -60, 0, "dB"},
-                                                  {"Hist:HorScale", 10, 25, 100, perDiv},
-                                                  {"Hist:HorOffset", 0, 0, 100, "%"},
-                                                  {"Hist:HorDBScale", 6, 15, 60, dbPerDiv},
-                                                  {"Hist:HorDBOffs", -60, -60, 0, "dB"}}};
+    const std::array<TScaleSetting, 8> scales = {{{10, 100, perDiv},
+                                                  {0, 100, "%"},
+                                                  {6, 60, dbPerDiv},
+                                                  {-60, 0, "dB"},
+                                                  {10, 100, perDiv},
+                                                  {0, 100, "%"},
+                                                  {6, 60, dbPerDiv},
+                                                  {-60, 0, "dB"}}};
     for (std::size_t i = 0; i < scales.size(); ++i) {
         const TScaleSetting& s = scales[i];
-        Scales_[i] = &root.AddIntEditHandler(s.Name, {.Initial = s.Initial, .Config = IntConfig(s.Min, s.Initial, s.Max, 1, s.Units),
-                                                      .AfterChange = update});
+        const TIntKey& key = keys.Scales[i];
+        Scales_[i] = &root.AddIntEditHandler(key, {.Config = IntConfig(s.Min, key.Start, s.Max, 1, s.Units), .AfterChange = update});
     }
     Data_ = &root.AddGpibStringHandler("Hist:Data", 0, [](std::string_view parameter, bool isQuery, std::uint8_t, std::string& reply) {
         if (!isQuery) return;

@@ -111,16 +111,15 @@ void TLimitTest::CreateLimitHandlers(TCommandTree& tree) {
     RunUntil_ = &root.AddRadioHandler(AnalysisKeys.LimitRunUntil, {.Items = "StopBtn,Failur,Wfm",
                                                          .AfterChange = [this](THandler&) { RefreshLimitParameters(); }});
     FailuresLimit_ = &root.AddIntEditHandler(
-        "Limit:Failures", {.Initial = 10, .Config = Range(1, 10, 10000, 1, 10, Shell_.LangStr("Lowfailures"))});
-    NWfms_ = &root.AddIntEditHandler("Limit:NWfms",
-                                     {.Initial = 200, .Config = Range(1, 200, 1000000, 1, 100, Shell_.LangStr("wfm"))});
-    Action_ = &root.AddCheckHandler("Limit:Action", {.Items = "Beep,Save,Stop", .InitialMask = 0,
+        LimitKeys.Failures, {.Config = Range(1, 10, 10000, 1, 10, Shell_.LangStr("Lowfailures"))});
+    NWfms_ = &root.AddIntEditHandler(LimitKeys.NWfms, {.Config = Range(1, 200, 1000000, 1, 100, Shell_.LangStr("wfm"))});
+    Action_ = &root.AddCheckHandler(LimitKeys.Action, {.Items = "Beep,Save,Stop",
                                                      .BeforeChange = [this](THandler& h) {
                                                          ActionBefore_ = static_cast<TCheckSwHandler&>(h).GetMask();
                                                      },
                                                      .AfterChange = [this](THandler& h) { ActionAfter(h); }});
-    If_ = &root.AddRadioHandler("Limit:If", {.Items = "AnyFail,AllPass,AllFail,AnyPass", .Initial = 0});
-    FileFormat_ = &root.AddRadioHandler("Limit:FileFormat", {.Items = "Binary,Verbose,YOnly", .Initial = 0});
+    If_ = &root.AddRadioHandler(LimitKeys.If, {.Items = "AnyFail,AllPass,AllFail,AnyPass"});
+    FileFormat_ = &root.AddRadioHandler(LimitKeys.FileFormat, {.Items = "Binary,Verbose,YOnly"});
     // A name the placement refuses replies "ERROR", asked with a query too; so does one holding a
     // control character, also at its end, where the name's trim would drop it.
     FileName_ = &root.AddRefusing<TGpibStringHandler>(

@@ -1,5 +1,6 @@
 #pragma once
-// The keys of the limit test's settings of each measured-parameter slot ("Limit1:" .. "Limit4:").
+// The keys of the limit test's settings ("Limit:") and of each measured-parameter slot ("Limit1:" ..
+// "Limit4:").
 #include <array>
 #include <string>
 
@@ -43,6 +44,17 @@ struct TLimitSlotKeys {
 static_assert(MeasStatisticSlotCount == 4);
 inline const std::array<TLimitSlotKeys, MeasStatisticSlotCount> LimitSlotKeySet{
     TLimitSlotKeys(0), TLimitSlotKeys(1), TLimitSlotKeys(2), TLimitSlotKeys(3)};
+
+// The test's own settings ("Limit:").
+struct TLimitKeySet {
+    TIntKey Failures{"Limit:Failures", 10};
+    TIntKey NWfms{"Limit:NWfms", 200};
+    TMaskKey Action{"Limit:Action", 0};      // beep, save, stop
+    TChoiceKey If{"Limit:If", 0};            // any fails, all pass, all fail, any passes
+    TChoiceKey FileFormat{"Limit:FileFormat", 0};  // binary, verbose, Y only
+};
+
+inline const TLimitKeySet LimitKeys;
 
 // Slot 0..3.
 inline const TLimitSlotKeys& LimitSlotKeys(int slot) { return LimitSlotKeySet[static_cast<std::size_t>(slot)]; }

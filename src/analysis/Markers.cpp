@@ -5,7 +5,7 @@
 
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
-#include "analysis/MarkerSettingKeys.h"
+#include "core/MarkerSettingKeys.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/AsciiText.h"
 #include "core/ChannelSettingKeys.h"
@@ -86,7 +86,7 @@ void TMarkers::RegisterMarkerCommands(TCommandTree& tree) {
                                            {.Config = y,
                                             .AfterChange = [this, n](THandler& h) { YPosAfter(n, h); }});
     }
-    Motion_ = &root.AddRadioHandler("Mark:Motion", {.Items = "Independ,Paired", .Initial = 0,
+    Motion_ = &root.AddRadioHandler(MarkerMotionKey, {.Items = "Independ,Paired",
                                                     .AfterChange = [this](THandler&) { SyncPairedMarkers(false); }});
     Refer_ = &root.AddOnOffHandler(AnalysisKeys.MarkRefer, {.AfterChange = [this](THandler&) { ReferAfter(); }});
     SetRef_ = &root.AddRightCommandHandler("Mark:SetRef", [this](THandler&) { SetMarkerReference(); });

@@ -4,6 +4,8 @@
 // An absent setting reads as its initial value, so nothing is measured before the settings exist.
 #include <string>
 
+#include "analysis/MeasurementSourceKeys.h"
+
 namespace vt {
 
 class TCommandTree;
@@ -17,22 +19,27 @@ struct TMeasGlobalSettings {
     bool LimitTestOn = false;
 };
 
+// Every source's settings start alike, as their keys do.
 struct TMeasSourceSettings {
-    int Method = 0;  // Hist, MinMax, Marker
-    double Top = 768, Base = 256;  // rows
-    int Thresh = 0;  // 10-90, 20-80, Custom
-    int Unit = 0;    // Percent, Volt, Division
-    double UpThresh = 683, MidThresh = 512, LowThresh = 341;  // rows
-    double UpThPerc = 80, MidThPerc = 50, LowThPerc = 20;
-    int MargMode = 1;  // Slope, Marker
-    int LeftSlope = 0, RightSlope = 5;
-    int LeftTresh = 1, RightTresh = 1;  // Upper, Middle, Lower
-    double LeftMarker = 0, RightMarker = 4000;  // columns
-    int FFTMethod = 0;  // Harmonic, Peak
-    double FFTLeft = 0, FFTRight = 4000;
-    double PeakLevel = -20;  // dB
-    int PeakLeft = 1, PeakRight = 3;
-    int Source2 = 2;  // Ch2
+    int Method = K().Method.Start;  // Hist, MinMax, Marker
+    double Top = K().Top.Start, Base = K().Base.Start;  // rows
+    int Thresh = K().Thresh.Start;  // 10-90, 20-80, Custom
+    int Unit = K().Unit.Start;      // Percent, Volt, Division
+    double UpThresh = K().Rows[0].Start, MidThresh = K().Rows[1].Start, LowThresh = K().Rows[2].Start;  // rows
+    double UpThPerc = K().Percents[0].Start, MidThPerc = K().Percents[1].Start, LowThPerc = K().Percents[2].Start;
+    int MargMode = K().MargMode.Start;  // Slope, Marker
+    int LeftSlope = K().LeftSlope.Start, RightSlope = K().RightSlope.Start;
+    int LeftTresh = K().LeftTresh.Start, RightTresh = K().RightTresh.Start;  // Upper, Middle, Lower
+    double LeftMarker = K().LeftMarker.Start, RightMarker = K().RightMarker.Start;  // columns
+    int FFTMethod = K().FFTMethod.Start;  // Harmonic, Peak
+    double FFTLeft = K().FFTLeft.Start, FFTRight = K().FFTRight.Start;
+    double PeakLevel = K().PeakLevel.Start;  // dB
+    int PeakLeft = K().PeakLeft.Start, PeakRight = K().PeakRight.Start;
+    int Source2 = K().Source2.Start;  // Ch2
+
+private:
+    // The keys of none: their starts are every source's.
+    static const TMeasSourceKeys& K() { return MeasSourceKeys(-1); }
 };
 
 inline constexpr int MaxSlopeSetting = 127;

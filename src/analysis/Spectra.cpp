@@ -61,9 +61,8 @@ bool ComputeSpectrum(TSignalObj& target, const TSignalObj& source, int window, s
 
 void TSpectra::CreateFFTHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    Select_ = &root.AddRadioHandler("SHADOW:FFTSelect", {.Items = "Spectr1,Spectr2"});
+    Select_ = &root.AddRadioHandler(DerivedMenuKeys().FFTSelect, {.Items = "Spectr1,Spectr2"});
     for (int k = 0; k < SpectrumCount; ++k) {
-        const std::string node = "Spectr" + std::to_string(k + 1) + ":";
         THandlers& h = Handlers_[static_cast<std::size_t>(k)];
         const int source = SpectrSignalIndex(k);
         const TSpectrumKeys& keys = SpectrumKeys(k);
@@ -74,9 +73,8 @@ void TSpectra::CreateFFTHandlers(TCommandTree& tree) {
                                                                       r->SignalsOn().SetOn(source, on);
                                                                   Changed();
                                                               }});
-        h.Source = &root.AddSignalSourceHandler(
-            node + "Source", {.Items = SourceItems, .Initial = ssCh1, .ExcludedMask = NotSpectrumSource,
-                              .AfterChange = [this](THandler&) { Changed(); }});
+        h.Source = &root.AddSignalSourceHandler(keys.Source, {.Items = SourceItems, .ExcludedMask = NotSpectrumSource,
+                                                              .AfterChange = [this](THandler&) { Changed(); }});
         h.Window = &root.AddRadioHandler(keys.Window, {.Items = "Rectang,Hamming,Hanning,Flattop,BlackHarr,KaiserBess",
                                                            .AfterChange = [this](THandler&) { Changed(); }});
     }

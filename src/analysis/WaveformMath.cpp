@@ -304,7 +304,7 @@ TEditConfig SmoothLengthConfig() {
 
 void TWaveformMath::CreateMathHandlers(TCommandTree& tree) {
     TSpider& root = tree.Root();
-    Select_ = &root.AddRadioHandler("SHADOW:FuncSelect", {.Items = "F1,F2,F3,F4"});
+    Select_ = &root.AddRadioHandler(DerivedMenuKeys().FuncSelect, {.Items = "F1,F2,F3,F4"});
     const std::string operators = OperatorItems();
     for (int f = 0; f < MathFunctionCount; ++f) {
         AddFunctionChoices(root, f, operators);

@@ -14,7 +14,7 @@ class TCommandTree;
 
 // One switch-off per analysis mode, by the side-menu kind of its menu (markers, measurements,
 // histogram, eye, mask, TDR/TDT, jitter). Each starts as the default: its mode setting goes to its first
-// item (or off) by header, and a setting that does not exist is skipped. A feature that owns a mode
+// item (or off) by key, and a setting that does not exist is skipped. A feature that owns a mode
 // may put its own switch-off in place when it is installed.
 class TAnalysisModeSwitches {
 public:

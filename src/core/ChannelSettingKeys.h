@@ -48,4 +48,12 @@ inline const std::array<TChannelKeys, 2> ChannelKeySet{TChannelKeys("Ch1:"), TCh
 // By channel index (2 Ch1, 3 Ch2, as the signal sources number them).
 inline const TChannelKeys& ChannelKeys(int channel) { return ChannelKeySet[channel == 3 ? 1 : 0]; }
 
+// The channel each side menu shows: Ch1 on the left, Ch2 on the right at the start.
+struct TChannelMenuKeySet {
+    TChoiceKey SelectL{"SHADOW:MenuSelectL", 0};
+    TChoiceKey SelectR{"SHADOW:MenuSelectR", 1};
+};
+
+inline const TChannelMenuKeySet ChannelMenuKeys;
+
 }  // namespace vt

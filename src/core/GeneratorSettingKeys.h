@@ -1,18 +1,24 @@
 #pragma once
 // The keys of the simulated generators' settings ("GSS:"), read by the demo instrument and the
-// acquisition. The routing's start depends on whether an instrument is connected: it is registered by
-// its header with that start, and read by these keys.
+// acquisition. The routing's start depends on whether an instrument is connected: it is registered
+// with its key and that start, and the key's start is the value it reads as while absent.
 #include <array>
 
 #include "core/SettingKeys.h"
 
 namespace vt {
 
-// One generator's settings ("GSS:A:" .. "GSS:D:"). Their starts differ by generator, so they are
-// registered by header; a key's start is the value it reads as while the generators are absent.
+// What differs between the generators' starts: A a sine, B pulses, C and D noisier PRBS (D RZ).
+struct TGeneratorStarts {
+    int Waveform;
+    double Jitter, Offset, Noise;
+    int PrbsMode;
+};
+
+// One generator's settings ("GSS:A:" .. "GSS:D:").
 struct TGeneratorKeys {
-    explicit TGeneratorKeys(std::string_view prefix)
-        : Waveform(KeyPath(prefix, "Waweform"), 0),
+    TGeneratorKeys(std::string_view prefix, const TGeneratorStarts& starts)
+        : Waveform(KeyPath(prefix, "Waweform"), starts.Waveform),
           Frequency(KeyPath(prefix, "Frequency"), 1e8),
           TdrCircuit(KeyPath(prefix, "TDRCircuit"), 1),
           TdtCircuit(KeyPath(prefix, "TDTCircuit"), 1),
@@ -22,7 +28,7 @@ struct TGeneratorKeys {
           PosOvershot(KeyPath(prefix, "PosOvershot"), 0),
           NegOvershot(KeyPath(prefix, "NegOvershot"), 0),
           Droop(KeyPath(prefix, "Droop"), 0),
-          PrbsMode(KeyPath(prefix, "PrbsMode"), 0),
+          PrbsMode(KeyPath(prefix, "PrbsMode"), starts.PrbsMode),
           PrbsTrigger(KeyPath(prefix, "PrbsTrigger"), 0),
           PrbsLength(KeyPath(prefix, "PrbsLength"), 0),
           PrbsLenMode(KeyPath(prefix, "PrbsLenMode"), 0),
@@ -33,10 +39,10 @@ struct TGeneratorKeys {
           Amplitude(KeyPath(prefix, "Amplitude"), 0.5),
           Phase(KeyPath(prefix, "Phase"), 0),
           DeltaPhase(KeyPath(prefix, "DeltaPhase"), 0),
-          Jitter(KeyPath(prefix, "Jitter"), 2e-12),
+          Jitter(KeyPath(prefix, "Jitter"), starts.Jitter),
           PeriodJitter(KeyPath(prefix, "PeriodJitter"), 0),
-          Offset(KeyPath(prefix, "Offset"), 0),
-          Noise(KeyPath(prefix, "Noise"), 0.002),
+          Offset(KeyPath(prefix, "Offset"), starts.Offset),
+          Noise(KeyPath(prefix, "Noise"), starts.Noise),
           TdrOvershot(KeyPath(prefix, "TDROvershot"), 10),
           TdrSkol(KeyPath(prefix, "TDRSkol"), 5),
           StdFreq(KeyPath(prefix, "StdFreq"), 24) {}
@@ -76,8 +82,10 @@ struct TGeneratorKeySet {
     TChoiceKey RoutingCh1{"GSS:Ch1", 0};
     TChoiceKey RoutingCh2{"GSS:Ch2", 0};
     TChoiceKey Select{"SHADOW:GssSelect", 0};
-    std::array<TGeneratorKeys, 4> Generator{TGeneratorKeys("GSS:A:"), TGeneratorKeys("GSS:B:"),
-                                            TGeneratorKeys("GSS:C:"), TGeneratorKeys("GSS:D:")};
+    std::array<TGeneratorKeys, 4> Generator{TGeneratorKeys("GSS:A:", {0, 2e-12, 0, 0.002, 0}),
+                                            TGeneratorKeys("GSS:B:", {1, 2e-12, 0, 0.002, 0}),
+                                            TGeneratorKeys("GSS:C:", {2, 5e-12, -0.25, 0.005, 0}),
+                                            TGeneratorKeys("GSS:D:", {2, 5e-12, -0.25, 0.005, 1})};
 };
 
 inline const TGeneratorKeySet GeneratorKeys;

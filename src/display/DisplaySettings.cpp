@@ -34,11 +34,9 @@ std::uint32_t SourcesFrom(int first, int last) {
 
 bool IsMemory(int source) { return source >= ssM1 && source <= ssM4; }
 
-TSignalSourceSwHandler& AddSourceChoice(TCommandTree& tree, std::string_view path, int initial,
-                                        std::uint32_t excluded) {
-    return tree.Root().AddSignalSourceHandler(path,
-                                              {.Items = SourceItems, .Initial = initial, .ExcludedMask = excluded});
-}
+// The display's own settings that nothing else reads.
+const TSourceKey TraceSelKey{"Displ:TraceSel", ssCh1};
+const TChoiceKey DBStyleKey{"Displ:DBStyle", dsInfGrayScal};
 
 // A choice whose unavailable items are refused from commands and setups: the value stays.
 template <class TPlace>
@@ -136,7 +134,7 @@ void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
     TSpider& root = tree.Root();
     TraceMode_ = &root.AddRadioHandler(DisplayKeys.TraceMode, {.Items = "AllLocked,PerTrace",
                                                            .AfterChange = [this](THandler&) { TraceModeRule(); }});
-    TraceSel_ = &AddSourceChoice(tree, "Displ:TraceSel", ssCh1, SourcesFrom(ssDB, ssNone));
+    TraceSel_ = &root.AddSignalSourceHandler(TraceSelKey, {.Items = SourceItems, .ExcludedMask = SourcesFrom(ssDB, ssNone)});
     for (int s = 0; s < StyledSourceCount; ++s) {
         const TDisplayTraceKeys& keys = DisplayTraceKeys(s);
         TTraceHandlers& t = Traces_[static_cast<std::size_t>(s)];
@@ -150,8 +148,8 @@ void TDisplaySettings::CreateDisplaySettings(TCommandTree& tree) {
             keys.RefreshTime, {.Config = TimeConfig(1, 20, 200, 1),
                                    .AfterChange = [this](THandler& h) { RefreshTimeChanged(h); }});
     }
-    DBStyle_ = &AddAvailableItemsRadio(tree, "Displ:DBStyle",
-                                       {.Items = StyleItems, .Initial = dsInfGrayScal, .DisabledMask = DatabaseStylesDisabled});
+    DBStyle_ = &AddAvailableItemsRadio(
+        tree, DBStyleKey, {.Items = StyleItems, .Initial = DBStyleKey.Start, .DisabledMask = DatabaseStylesDisabled});
     ResetAll_ = &root.AddRightCommandHandler("Displ:ResetAll", [this](THandler&) { ResetAll(); });
     Format_ = &root.AddRadioHandler(DisplayKeys.Format, {.Items = "YT,2YT,4YT,XY,CombYTXY,Comb2YTXY",
                                                      .AfterChange = [this](THandler&) { FormatChanged(); }});

@@ -5,7 +5,9 @@
 #include <memory>
 #include <tuple>
 
+#include "core/AnalysisSettingKeys.h"
 #include "core/InternalError.h"
+#include "core/MarkerSettingKeys.h"
 #include "display/SignalLayers.h"
 
 namespace vt {
@@ -34,9 +36,7 @@ void KeepNearer(bool& first, bool& second, int firstOffset, int secondOffset) {
     }
 }
 
-std::string MarkerPath(bool first, char axis) {
-    return std::string("Mark:M") + (first ? '1' : '2') + ':' + axis + "Pos";
-}
+const TMarkerKeys& MarkerKeysOf(bool first) { return MarkerKeys(first ? 1 : 2); }
 
 // The margin a press takes between two columns: left when near unless both are and the press lies
 // in the left half.
@@ -76,11 +76,11 @@ void THistWindowLayer::DragTo(int x, int y) {
     if (!Drags_ || !Drags_->HistAxisKind) return;
     const int axis = Drags_->HistAxisKind();
     if (axis != 1 && axis != 2) return;
-    const std::string set = axis == 1 ? "Hist:WVert:" : "Hist:WHor:";
-    if (GrabLeft_) Drags_->Write(set + "Left", CellToScreenX(x + OffLeft_));
-    if (GrabRight_) Drags_->Write(set + "Right", CellToScreenX(x + OffRight_));
-    if (GrabTop_) Drags_->Write(set + "Top", CellToScreenY(y + OffTop_));
-    if (GrabBottom_) Drags_->Write(set + "Bottom", CellToScreenY(y + OffBottom_));
+    const THistWindowKeys& set = AnalysisKeys.HistWindow[axis == 1 ? 0 : 1];
+    if (GrabLeft_) Drags_->Write(set.Left, CellToScreenX(x + OffLeft_));
+    if (GrabRight_) Drags_->Write(set.Right, CellToScreenX(x + OffRight_));
+    if (GrabTop_) Drags_->Write(set.Top, CellToScreenY(y + OffTop_));
+    if (GrabBottom_) Drags_->Write(set.Bottom, CellToScreenY(y + OffBottom_));
 }
 
 // ---------------------------------------------------------------------------------- marker lines
@@ -106,7 +106,7 @@ void T_X_MarkerLayer::GrabAt(int x, int y) {
 
 void T_X_MarkerLayer::DragTo(int x, int) {
     // The line follows the pointer, not the grab offset.
-    if (Drags_) Drags_->Write(MarkerPath(FirstMarker(), 'X'), CellToScreenX(x));
+    if (Drags_) Drags_->Write(MarkerKeysOf(FirstMarker()).XPos, CellToScreenX(x));
 }
 
 void T_XY_MarkerLayer::Cross(bool draw) {
@@ -151,7 +151,7 @@ void T_Y_MarkerLayer::SetPosition(int y) {
 }
 
 void T_Y_MarkerLayer::DragTo(int, int y) {
-    if (Drags_) Drags_->Write(MarkerPath(FirstMarker(), 'Y'), CellToScreenY(y));
+    if (Drags_) Drags_->Write(MarkerKeysOf(FirstMarker()).YPos, CellToScreenY(y));
 }
 
 // ------------------------------------------------------------------------ measurement definition

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/SettingKeys.h"
 #include "display/ScreenLayers.h"
 
 namespace vt {
@@ -59,7 +60,7 @@ private:
 };
 
 // What a drag of an overlay reaches. The marker and histogram-window layers write their settings by
-// header, raising Dragging for the write so that its after-change takes the change as the user's; the
+// key, raising Dragging for the write so that its after-change takes the change as the user's; the
 // measurement, FFT and TDR layers hand the grabbed part and every move to their feature's sink.
 struct TPartDragSink {
     std::function<void(int part)> Grab;
@@ -69,17 +70,17 @@ struct TPartDragSink {
 
 struct TOverlayDrags {
     bool Dragging = false;
-    std::function<void(const std::string& header, double value)> WriteSetting;
+    std::function<void(const TIntKey& key, double value)> WriteSetting;
     // 1: the window set "Hist:WVert:", 2: "Hist:WHor:", else none.
     std::function<int()> HistAxisKind;
     TPartDragSink Meas;
     TPartDragSink Fft;
     TPartDragSink Tdr;
 
-    void Write(const std::string& header, double value) {
+    void Write(const TIntKey& key, double value) {
         if (!WriteSetting) return;
         Dragging = true;
-        WriteSetting(header, value);
+        WriteSetting(key, value);
         Dragging = false;
     }
 };

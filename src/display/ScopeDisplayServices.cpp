@@ -56,8 +56,8 @@ void TScopeDisplayServices::CreatePanel() {
     program.Timers = StripTimers;
     Panel_ = std::make_unique<TScopeCRT>(std::move(program), Hints_.get());
     Panel_->BottomStrip().SetProviders(&Providers_);
-    Panel_->OverlayDrags().WriteSetting = [this](const std::string& header, double value) {
-        WriteRealSetting(Shell_.CommandTree(), header, value);
+    Panel_->OverlayDrags().WriteSetting = [this](const TIntKey& key, double value) {
+        WriteSetting(Shell_.CommandTree(), key, value);
     };
     // The histogram's axis names the window set its window writes: 1 vertical, 2 horizontal.
     Panel_->OverlayDrags().HistAxisKind = [this] { return ReadSetting(Shell_.CommandTree(), AnalysisKeys.HistAxis, 0); };

@@ -36,9 +36,10 @@ TEditConfig Numeric(double min, double def, double max, double coarse, double fi
                        .Units = units};
 }
 
-bool IsTimebaseValue(std::string_view setting) {
-    return setting == "FLASH:Calibr:CoarseTB" || setting == "FLASH:Calibr:FineTB" ||
-           setting == "FLASH:Calibr:FineDelay" || setting == "FLASH:Calibr:LevelZero";
+bool IsTimebaseValue(const TAdjustSetting& setting) {
+    const TCalibrationKeySet& keys = CalibrationKeys;
+    return setting.Is(keys.CoarseTB) || setting.Is(keys.FineTB) || setting.Is(keys.FineDelay) ||
+           setting.Is(keys.LevelZero);
 }
 
 std::string QueryOf(const TAdjustValue& v) {
@@ -72,16 +73,9 @@ std::uint8_t TCalibrAdjust::Options() const {
 
 const std::vector<TAdjustValue>& TCalibrAdjust::Table() const { return AdjustValueTable(SecondLine()); }
 
-THandler* TCalibrAdjust::SettingOf(const TAdjustValue& v) const {
-    return v.Setting.empty() || !Shell_.CommandTree() ? nullptr : Shell_.CommandTree()->Resolve(v.Setting);
-}
+THandler* TCalibrAdjust::SettingOf(const TAdjustValue& v) const { return v.Setting.Handler(Shell_.CommandTree()); }
 
-double TCalibrAdjust::ValueOf(const TAdjustValue& v) const {
-    THandler* h = SettingOf(v);
-    if (auto* e = dynamic_cast<TEditHandler*>(h)) return e->GetValueAsDouble();
-    if (auto* r = dynamic_cast<TRadioSwHandler*>(h)) return r->GetItemIndex();
-    return 0;
-}
+double TCalibrAdjust::ValueOf(const TAdjustValue& v) const { return v.Setting.Value(Shell_.CommandTree()); }
 
 void TCalibrAdjust::Mark(TAdjustSet set) {
     if (set == TAdjustSet::Calibration) Flash_.SetCalibrChanged(true);
@@ -127,27 +121,27 @@ void TCalibrAdjust::RegisterAdjustCommands() {
     TSpider& root = tree->Root();
     const auto& table = AdjustValueTable(false);
     Raws_.assign(table.size(), {});
-    auto rowOf = [&table](std::string_view setting) {
+    auto rowOf = [&table](const TSettingKeyId& key) {
         for (std::size_t i = 0; i < table.size(); ++i)
-            if (table[i].Setting == setting) return static_cast<int>(i);
+            if (table[i].Setting.Is(key)) return static_cast<int>(i);
         return -1;
     };
     auto after = [this](int row) { return [this, row](THandler&) { ValueChanged(row); }; };
-    auto real = [&](const std::string& path, double initial, const TEditConfig& config) {
-        const int row = rowOf(path);
-        THandler& h = root.AddDoubleEditHandler(path, {.Initial = initial, .Config = config, .AfterChange = after(row)});
+    auto real = [&](const TRealKey& key, const TEditConfig& config) {
+        const int row = rowOf(key);
+        THandler& h = root.AddDoubleEditHandler(key, {.Config = config, .AfterChange = after(row)});
         Rows_[&h] = row;
         return &h;
     };
-    auto integer = [&](const std::string& path, double initial, const TEditConfig& config) {
-        const int row = rowOf(path);
-        auto& h = root.AddIntEditHandler(path, {.Initial = initial, .Config = config, .AfterChange = after(row)});
+    auto integer = [&](const TIntKey& key, const TEditConfig& config) {
+        const int row = rowOf(key);
+        auto& h = root.AddIntEditHandler(key, {.Config = config, .AfterChange = after(row)});
         Rows_[&h] = row;
         return &h;
     };
-    auto choice = [&](const std::string& path, const char* items) {
-        const int row = rowOf(path);
-        THandler& h = root.AddRadioHandler(path, {.Items = items, .Initial = 0, .AfterChange = after(row)});
+    auto choice = [&](const TChoiceKey& key, const char* items) {
+        const int row = rowOf(key);
+        THandler& h = root.AddRadioHandler(key, {.Items = items, .AfterChange = after(row)});
         Rows_[&h] = row;
     };
     auto run = [this](int kind) {
@@ -157,7 +151,7 @@ void TCalibrAdjust::RegisterAdjustCommands() {
     };
     auto remote = [](const THandler& h) { return h.GetWhoChangedRaw() == wcvRemote; };
 
-    root.AddIntEditHandler("FLASH:Calibr:AutocalResult", {.Initial = 0, .Config = Numeric(-1, 0, 10, 1, 0, 1)});
+    root.AddIntEditHandler(CalibrationKeys.AutocalResult, {.Config = Numeric(-1, 0, 10, 1, 0, 1)});
     root.AddRightCommandHandler("FLASH:Calibr:AutocalCh", run(1));
     root.AddRadioHandler(CalibrationKeys.ChannelsAndBand, {.Items = "1,2,3,4"});
     root.AddGpibStringHandler("Calibr:Temperature", 0,
@@ -167,35 +161,36 @@ void TCalibrAdjust::RegisterAdjustCommands() {
                                   if (Connected() && Shell_.Senders()) t = Shell_.Senders()->ReadInstrumentTemperature(true);
                                   reply = FormatDot(" %.2f", t);
                               });
+    const TCalibrationKeySet& keys = CalibrationKeys;
     for (int g = 0; g < 4; ++g) {
-        const std::string group = "FLASH:Calibr:" + std::string(ChannelGroupName(g)) + ":";
-        real(group + "BridgeVolt", 1.5, Numeric(1, 2, 3, 0.025, 0.001, 1e-4, "V"));
-        real(group + "Balance", 0, Numeric(-0.5, 0, 0.5, 0.025, 0.001, 1e-4, "V"));
-        integer(group + "LfDist", 0, Numeric(0, 0, 65535, 1024, 1, 1));
-        integer(group + "ADC200mV", 4096, Numeric(0, 4096, 65535, 1024, 1, 1));
+        const TCalibrationGroupKeys& group = keys.Group[static_cast<std::size_t>(g)];
+        real(group.BridgeVolt, Numeric(1, 2, 3, 0.025, 0.001, 1e-4, "V"));
+        real(group.Balance, Numeric(-0.5, 0, 0.5, 0.025, 0.001, 1e-4, "V"));
+        integer(group.LfDist, Numeric(0, 0, 65535, 1024, 1, 1));
+        integer(group.Adc200mV, Numeric(0, 4096, 65535, 1024, 1, 1));
         if (g >= 2) {
             TEditConfig c = Numeric(500, 800, 1000, 20, 1, 1, "%");
             c.OnFormat = [](TEditHandler&, double v) { return FloatToStrDot(v / 10) + "%"; };
             c.OnCorrect = [](TEditHandler&, double v) { return v * 10; };
-            integer(group + "PromBrNBW", 800, c);
+            integer(group.PromBrNBW, c);
         }
-        choice(group + "GainFix", "High,Low");
+        choice(group.GainFix, "High,Low");
     }
-    const std::string strobe = "Flash:Calibr:Strobe:";
-    for (const char* srd : {"SRD1", "SRD2", "SRD3"})
-        real(strobe + srd, 0.015, Numeric(0.0001, 0.015, 0.035, 0.0025, 1e-4, 5e-5, AmpereUnits));
-    real(strobe + "Amplitude", 100, Numeric(45, 100, 110, 5, 1, 0.5, "%"));
-    real(strobe + "Delay", 0, Numeric(0, 1e-9, 5e-9, 5e-10, 1e-11, 5e-12, "s"));
-    choice(strobe + "ChFindSRD", "Ch1,Ch2");
+    const TStrobeKeys& strobe = keys.Strobe;
+    for (const TRealKey& srd : strobe.Srd)
+        real(srd, Numeric(0.0001, 0.015, 0.035, 0.0025, 1e-4, 5e-5, AmpereUnits));
+    real(strobe.Amplitude, Numeric(45, 100, 110, 5, 1, 0.5, "%"));
+    real(strobe.Delay, Numeric(0, 1e-9, 5e-9, 5e-10, 1e-11, 5e-12, "s"));
+    choice(strobe.ChFindSRD, "Ch1,Ch2");
     // The Min settings share the Max settings' limits, default and initial value.
-    for (const char* srd : {"MinSRD1", "MaxSRD1", "MinSRD2", "MaxSRD2"})
-        real(strobe + srd, 0.01, Numeric(0.005, 0.015, 0.03, 0.0025, 1e-4, 1e-7, AmpereUnits));
+    for (const TRealKey* srd : {&strobe.MinSRD1, &strobe.MaxSRD1, &strobe.MinSRD2, &strobe.MaxSRD2})
+        real(*srd, Numeric(0.005, 0.015, 0.03, 0.0025, 1e-4, 1e-7, AmpereUnits));
     root.AddRightCommandHandler("FLASH:Calibr:AutocalTB", run(2));
-    real("FLASH:Calibr:CoarseTB", 2.03e-9, Numeric(3e-9, 4.6e-9, 4.91e-9, 1e-11, 5e-13, 2.5e-13, "s"));
-    integer("FLASH:Calibr:CoarseDelay", 8, Numeric(0, 10, 100, 1, 0, 1));
-    integer("FLASH:Calibr:FineTB", 12500, Numeric(2048, 16384, 49152, 64, 1, 1));
-    integer("FLASH:Calibr:FineDelay", 16384, Numeric(0, 16384, 49000, 64, 1, 1));
-    integer("FLASH:Calibr:LevelZero", 0, Numeric(-250, 0, 250, 10, 1, 1, "mV"));
+    real(keys.CoarseTB, Numeric(3e-9, 4.6e-9, 4.91e-9, 1e-11, 5e-13, 2.5e-13, "s"));
+    integer(keys.CoarseDelay, Numeric(0, 10, 100, 1, 0, 1));
+    integer(keys.FineTB, Numeric(2048, 16384, 49152, 64, 1, 1));
+    integer(keys.FineDelay, Numeric(0, 16384, 49000, 64, 1, 1));
+    integer(keys.LevelZero, Numeric(-250, 0, 250, 10, 1, 1, "mV"));
 
     root.AddRightCommandHandler("FLASH:Calibr:RecallAll", [this, remote](THandler& h) {
         ReadAdjustmentValues(0, remote(h));
@@ -228,18 +223,19 @@ void TCalibrAdjust::RegisterAdjustCommands() {
 void TCalibrAdjust::SetModelAdjustLimits() {
     TCommandTree* tree = Shell_.CommandTree();
     const bool second = SecondLine();
-    auto limits = [tree](const char* path, double min, double def, double max) {
-        if (auto* h = FindSetting<TEditHandler>(tree, path)) {
+    const TCalibrationKeySet& keys = CalibrationKeys;
+    auto limits = [tree](const TIntKey& key, double min, double def, double max) {
+        if (auto* h = FindSetting(tree, key)) {
             h->SetMaxValue(max);
             h->SetMinValue(min);
             h->SetDefaultValue(def);
         }
     };
-    limits("FLASH:Calibr:FineTB", second ? 4096 : 2048, second ? 32768 : 16384, second ? 65535 : 49152);
-    limits("FLASH:Calibr:FineDelay", 0, second ? 32768 : 16384, second ? 65535 : 49000);
-    if (auto* h = FindSetting<THandler>(tree, "Flash:Calibr:Strobe:SRD3")) h->SetDisabled(!second);
-    for (const char* path : {"Flash:Calibr:Strobe:Amplitude", "Flash:Calibr:Strobe:Delay"})
-        if (auto* h = FindSetting<THandler>(tree, path)) h->SetDisabled(second);
+    limits(keys.FineTB, second ? 4096 : 2048, second ? 32768 : 16384, second ? 65535 : 49152);
+    limits(keys.FineDelay, 0, second ? 32768 : 16384, second ? 65535 : 49000);
+    if (auto* h = FindSetting(tree, keys.Strobe.Srd[2])) h->SetDisabled(!second);
+    for (const TRealKey* key : {&keys.Strobe.Amplitude, &keys.Strobe.Delay})
+        if (auto* h = FindSetting(tree, *key)) h->SetDisabled(second);
 }
 
 void TCalibrAdjust::SetTimebaseCalMode(bool on) {
@@ -254,7 +250,7 @@ void TCalibrAdjust::UpdateFineTB() {
     if (!SecondLine()) return;
     const auto& table = Table();
     for (std::size_t i = 0; i < table.size(); ++i)
-        if (table[i].Setting == "FLASH:Calibr:FineTB") ValueChanged(static_cast<int>(i));
+        if (table[i].Setting.Is(CalibrationKeys.FineTB)) ValueChanged(static_cast<int>(i));
 }
 
 int TCalibrAdjust::DeterminateChannelAndBW(const THandler& handler) {
@@ -300,7 +296,7 @@ void TCalibrAdjust::ValueChanged(int row) {
     Raws_[static_cast<std::size_t>(row)] = {true, static_cast<double>(accepted), ValueOf(v), {}};
     if (IsTimebaseValue(v.Setting))
         if (TTutorial* sim = Shell_.Simulator()) sim->DemoInit(true);
-    if (v.Setting == "FLASH:Calibr:LevelZero" && Shell_.Senders())
+    if (v.Setting.Is(CalibrationKeys.LevelZero) && Shell_.Senders())
         Shell_.Senders()->SendTrigLevel(ReadSetting(Shell_.CommandTree(), TriggerKeys.ExtLevel, 0));
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <numeric>
 
+#include "core/CalibrationSettingKeys.h"
 #include "core/Handlers.h"
 #include "core/Numeric.h"
 #include "core/SettingReaders.h"
@@ -23,29 +24,30 @@ std::vector<TAdjustValue> BuildTable(bool second) {
     using C = TRawConversion;
     std::vector<TAdjustValue> t;
     int rank = 0;
+    const TCalibrationKeySet& keys = CalibrationKeys;
     for (int g = 0; g < 4; ++g) {
         const std::string group = ChannelGroupQuery(g);
-        const std::string setting = "FLASH:Calibr:" + std::string(GroupNames[static_cast<std::size_t>(g)]) + ":";
+        const TCalibrationGroupKeys& setting = keys.Group[static_cast<std::size_t>(g)];
         const int base = GroupReadRank[static_cast<std::size_t>(g)] * 6;
-        auto add = [&](const char* key, const char* name, double def, C conv, TAdjustSet marks, int r) {
-            TAdjustValue v{.Group = group, .Key = key, .Setting = setting + name, .Default = def, .Conversion = conv};
+        auto add = [&](const char* key, TAdjustSetting s, double def, C conv, TAdjustSet marks, int r) {
+            TAdjustValue v{.Group = group, .Key = key, .Setting = s, .Default = def, .Conversion = conv};
             v.Marks = marks;
             v.ReadRank = base + r;
             v.Channel = g;
             if (conv == C::GainFix) v.ReadOn = TModelLines::First;
             t.push_back(std::move(v));
         };
-        add("PlusD", "BridgeVolt", 32768, C::BridgePlus, TAdjustSet::Calibration, 0);
-        add("MinusD", "Balance", 32768, C::BridgeMinus, TAdjustSet::Calibration, 1);
-        add("LfComp", "LfDist", 32768, C::AsIs, TAdjustSet::Calibration, 2);
-        add("ADC200mV", "ADC200mV", 4096, C::AsIs, TAdjustSet::Calibration, 3);
-        add("GainFix", "GainFix", 0, C::GainFix, TAdjustSet::Adjustment, 4);
-        if (g >= 2) add("PromBrNBW", "PromBrNBW", 800, C::AsIs, TAdjustSet::Calibration, 5);
+        add("PlusD", setting.BridgeVolt, 32768, C::BridgePlus, TAdjustSet::Calibration, 0);
+        add("MinusD", setting.Balance, 32768, C::BridgeMinus, TAdjustSet::Calibration, 1);
+        add("LfComp", setting.LfDist, 32768, C::AsIs, TAdjustSet::Calibration, 2);
+        add("ADC200mV", setting.Adc200mV, 4096, C::AsIs, TAdjustSet::Calibration, 3);
+        add("GainFix", setting.GainFix, 0, C::GainFix, TAdjustSet::Adjustment, 4);
+        if (g >= 2) add("PromBrNBW", setting.PromBrNBW, 800, C::AsIs, TAdjustSet::Calibration, 5);
     }
     rank = 100;
-    auto plain = [&](const char* group, const char* key, std::string setting, double def, C conv, TAdjustSet marks,
-                     TModelLines readOn = TModelLines::Both) {
-        TAdjustValue v{.Group = group, .Key = key, .Setting = std::move(setting), .Default = def, .Conversion = conv};
+    auto plain = [&](const char* group, const std::string& key, TAdjustSetting setting, double def, C conv,
+                     TAdjustSet marks, TModelLines readOn = TModelLines::Both) {
+        TAdjustValue v{.Group = group, .Key = key, .Setting = setting, .Default = def, .Conversion = conv};
         v.Marks = marks;
         v.ReadOn = readOn;
         v.ReadRank = rank++;
@@ -53,48 +55,45 @@ std::vector<TAdjustValue> BuildTable(bool second) {
         return &t.back();
     };
     const char* sampler = "Calibr:Sampler:";
-    const std::string strobe = "Flash:Calibr:Strobe:";
-    plain(sampler, "SRD1", strobe + "SRD1", 32768, C::Srd, TAdjustSet::Calibration);
-    plain(sampler, "SRD2", strobe + "SRD2", 32768, C::Srd, TAdjustSet::Calibration);
-    plain(sampler, "SRD3", strobe + "SRD3", 32768, C::Srd, TAdjustSet::Calibration, TModelLines::Second);
-    plain(sampler, "StrbAmpl", strobe + "Amplitude", 65535, C::StrbAmpl, TAdjustSet::Calibration, TModelLines::First);
-    plain(sampler, "StrbDel", strobe + "Delay", 65535, C::StrbDel, TAdjustSet::Calibration, TModelLines::First);
-    plain(sampler, "ChFndSRD", strobe + "ChFindSRD", 0, C::ChFindSrd, TAdjustSet::Adjustment);
-    plain(sampler, "MINSRD1", strobe + "MinSRD1", 0, C::Srd, TAdjustSet::Adjustment);
-    plain(sampler, "MAXSRD1", strobe + "MaxSRD1", 0, C::Srd, TAdjustSet::Adjustment);
-    plain(sampler, "MINSRD2", strobe + "MinSRD2", 0, C::Srd, TAdjustSet::Adjustment);
-    plain(sampler, "MAXSRD2", strobe + "MaxSRD2", 0, C::Srd, TAdjustSet::Adjustment);
-    plain("Calibr:TB:", "TGUN", "FLASH:Calibr:CoarseTB", 30667, C::Tgun, TAdjustSet::Calibration);
-    plain("Calibr:TB:", "Digit0", "FLASH:Calibr:CoarseDelay", 0, C::AsIs, TAdjustSet::Adjustment);
-    plain("Calibr:TB:", "GainDAC", "FLASH:Calibr:FineTB", second ? 36387 : 18333, C::AsIs, TAdjustSet::Calibration);
-    plain("Calibr:TB:", "MinDAC", "FLASH:Calibr:FineDelay", 16384, C::AsIs, TAdjustSet::Adjustment);
+    const TStrobeKeys& strobe = keys.Strobe;
+    plain(sampler, "SRD1", strobe.Srd[0], 32768, C::Srd, TAdjustSet::Calibration);
+    plain(sampler, "SRD2", strobe.Srd[1], 32768, C::Srd, TAdjustSet::Calibration);
+    plain(sampler, "SRD3", strobe.Srd[2], 32768, C::Srd, TAdjustSet::Calibration, TModelLines::Second);
+    plain(sampler, "StrbAmpl", strobe.Amplitude, 65535, C::StrbAmpl, TAdjustSet::Calibration, TModelLines::First);
+    plain(sampler, "StrbDel", strobe.Delay, 65535, C::StrbDel, TAdjustSet::Calibration, TModelLines::First);
+    plain(sampler, "ChFndSRD", strobe.ChFindSRD, 0, C::ChFindSrd, TAdjustSet::Adjustment);
+    plain(sampler, "MINSRD1", strobe.MinSRD1, 0, C::Srd, TAdjustSet::Adjustment);
+    plain(sampler, "MAXSRD1", strobe.MaxSRD1, 0, C::Srd, TAdjustSet::Adjustment);
+    plain(sampler, "MINSRD2", strobe.MinSRD2, 0, C::Srd, TAdjustSet::Adjustment);
+    plain(sampler, "MAXSRD2", strobe.MaxSRD2, 0, C::Srd, TAdjustSet::Adjustment);
+    plain("Calibr:TB:", "TGUN", keys.CoarseTB, 30667, C::Tgun, TAdjustSet::Calibration);
+    plain("Calibr:TB:", "Digit0", keys.CoarseDelay, 0, C::AsIs, TAdjustSet::Adjustment);
+    plain("Calibr:TB:", "GainDAC", keys.FineTB, second ? 36387 : 18333, C::AsIs, TAdjustSet::Calibration);
+    plain("Calibr:TB:", "MinDAC", keys.FineDelay, 16384, C::AsIs, TAdjustSet::Adjustment);
     // 32768 is 0 mV, the setting's own default.
-    plain("Calibr:Trig:", "LvlZero", "FLASH:Calibr:LevelZero", 32768, C::LvlZero, TAdjustSet::Adjustment);
-    plain("Calibr:SmplTB:", "CalIntrvlA", "", 68267, C::SmplInterval, TAdjustSet::None);
-    plain("Calibr:SmplTB:", "CalCurve", "", 0, C::SmplCurve, TAdjustSet::None);
+    plain("Calibr:Trig:", "LvlZero", keys.LevelZero, 32768, C::LvlZero, TAdjustSet::Adjustment);
+    plain("Calibr:SmplTB:", "CalIntrvlA", {}, 68267, C::SmplInterval, TAdjustSet::None);
+    plain("Calibr:SmplTB:", "CalCurve", {}, 0, C::SmplCurve, TAdjustSet::None);
     // The converter's and the generators' values belong to their own settings, which mark and send.
-    plain("OE", "DarkLevel", "FLASH:OECalibr:DarkLvl", 50, C::Real, TAdjustSet::None)->NoPrefix = true;
+    plain("OE", "DarkLevel", keys.OEDarkLevel, 50, C::Real, TAdjustSet::None)->NoPrefix = true;
     t.back().Option = optOptics;
     for (int k = 1; k <= 3; ++k) {
         const std::string n = std::to_string(k);
-        plain("OE", ("FP" + n + "WLEN").c_str(), "Shadow:Adjust:OEWaveLen" + n, 0, C::Real, TAdjustSet::None)->Option =
-            optOptics;
-        plain("OE", ("FP" + n + "Gain").c_str(), "Shadow:Adjust:OEGain" + n, 0, C::Real, TAdjustSet::None)->Option =
-            optOptics;
+        const TOEPointKeys& point = keys.OEFactoryPoint[static_cast<std::size_t>(k - 1)];
+        plain("OE", "FP" + n + "WLEN", point.Wavelength, 0, C::Real, TAdjustSet::None)->Option = optOptics;
+        plain("OE", "FP" + n + "Gain", point.Gain, 0, C::Real, TAdjustSet::None)->Option = optOptics;
     }
     for (int k = 1; k <= 8; ++k) {
         const std::string n = std::to_string(k);
-        plain("OE", ("UP" + n + "WLEN").c_str(), "Shadow:OECalibr" + n + ":Wavelength", 0, C::Real, TAdjustSet::None)
-            ->Option = optOptics;
-        plain("OE", ("UP" + n + "Gain").c_str(), "Shadow:OECalibr" + n + ":Gain", 0, C::Real, TAdjustSet::None)
-            ->Option = optOptics;
+        const TOEPointKeys& point = keys.OEUserPoint[static_cast<std::size_t>(k - 1)];
+        plain("OE", "UP" + n + "WLEN", point.Wavelength, 0, C::Real, TAdjustSet::None)->Option = optOptics;
+        plain("OE", "UP" + n + "Gain", point.Gain, 0, C::Real, TAdjustSet::None)->Option = optOptics;
     }
     for (int k = 1; k <= 2; ++k) {
         const std::string out = "Out" + std::to_string(k) + ":";
-        plain("Gen", (out + "PosZero").c_str(), "FLASH:Gen:" + out + "PositiveZero", 0, C::AsIs, TAdjustSet::None)
-            ->Option = optGenerators;
-        plain("Gen", (out + "NegZero").c_str(), "FLASH:Gen:" + out + "NegativeZero", 0, C::AsIs, TAdjustSet::None)
-            ->Option = optGenerators;
+        const TGenZeroKeys& zero = keys.GenZero[static_cast<std::size_t>(k - 1)];
+        plain("Gen", out + "PosZero", zero.Positive, 0, C::AsIs, TAdjustSet::None)->Option = optGenerators;
+        plain("Gen", out + "NegZero", zero.Negative, 0, C::AsIs, TAdjustSet::None)->Option = optGenerators;
     }
     return t;
 }
@@ -179,38 +178,52 @@ void TFlashChange::SetAdjustChanged(bool flag) {
     if (AdjustStoreAll) AdjustStoreAll->SetDisabled(!flag);
 }
 
+THandler* TAdjustSetting::Handler(TCommandTree* tree) const {
+    if (Real_) return FindSetting(tree, *Real_);
+    if (Int_) return FindSetting(tree, *Int_);
+    if (Choice_) return FindSetting(tree, *Choice_);
+    return nullptr;
+}
+
+double TAdjustSetting::Value(TCommandTree* tree) const {
+    if (Real_) return ReadSetting(tree, *Real_, 0.0);
+    if (Int_) return ReadSetting(tree, *Int_, 0.0);
+    if (Choice_) return ReadSetting(tree, *Choice_, 0);
+    return 0;
+}
+
 void ReadInfoFileValues(TCommandTree* tree, TInfoFileValues& values) {
-    auto real = [tree](const std::string& path) { return ReadRealSetting(tree, path, 0); };
-    auto whole = [&real](const std::string& path) { return static_cast<int>(RoundHalfEven(real(path))); };
+    const TCalibrationKeySet& keys = CalibrationKeys;
+    auto real = [tree](const auto& key) { return ReadSetting(tree, key, 0.0); };
+    auto whole = [&real](const TIntKey& key) { return static_cast<int>(RoundHalfEven(real(key))); };
     for (int ch = 0; ch < 2; ++ch) {
         TInfoFileValues::TChannel& c = values.Channels[static_cast<std::size_t>(ch)];
         for (const bool full : {true, false}) {
-            const std::string group = "FLASH:Calibr:Ch" + std::to_string(ch + 1) + (full ? "Full:" : "Narrow:");
+            const TCalibrationGroupKeys& group = keys.Group[static_cast<std::size_t>(ch + (full ? 0 : 2))];
             TInfoFileValues::TBand& b = full ? c.Full : c.Narrow;
-            b.Balance = real(group + "Balance");
-            b.BridgeVoltage = real(group + "BridgeVolt");
-            if (!full) b.Bridge = real(group + "PromBrNBW");
-            b.SwingAdc = whole(group + "ADC200mV");
-            b.LfDistortion = whole(group + "LfDist");
-            b.FixedGainHigh = ReadChoiceSetting(tree, group + "GainFix", 1) == 0;  // "High,Low"
+            b.Balance = real(group.Balance);
+            b.BridgeVoltage = real(group.BridgeVolt);
+            if (!full) b.Bridge = real(group.PromBrNBW);
+            b.SwingAdc = whole(group.Adc200mV);
+            b.LfDistortion = whole(group.LfDist);
+            b.FixedGainHigh = ReadSetting(tree, group.GainFix, 1) == 0;  // "High,Low"
         }
     }
-    const std::string strobe = "Flash:Calibr:Strobe:";
-    TInfoFileValues::TChannel& found =
-        values.Channels[ReadChoiceSetting(tree, strobe + "ChFindSRD", 0) == 1 ? 1u : 0u];
-    found.MinSrd1 = real(strobe + "MinSRD1");
-    found.MaxSrd1 = real(strobe + "MaxSRD1");
-    found.MinSrd2 = real(strobe + "MinSRD2");
-    found.MaxSrd2 = real(strobe + "MaxSRD2");
-    values.Srd1Current = real(strobe + "SRD1");
-    values.Srd2Current = real(strobe + "SRD2");
-    values.StrobeAmplitude = real(strobe + "Amplitude");
-    values.StrobeDelay = real(strobe + "Delay");
-    values.CoarseTimebase = real("FLASH:Calibr:CoarseTB");
-    values.FineTimebase = whole("FLASH:Calibr:FineTB");
-    values.CoarseTimebaseDelay = whole("FLASH:Calibr:CoarseDelay");
-    values.FineTimebaseDelay = whole("FLASH:Calibr:FineDelay");
-    values.ExtLevelZero = whole("FLASH:Calibr:LevelZero");
+    const TStrobeKeys& strobe = keys.Strobe;
+    TInfoFileValues::TChannel& found = values.Channels[ReadSetting(tree, strobe.ChFindSRD, 0) == 1 ? 1u : 0u];
+    found.MinSrd1 = real(strobe.MinSRD1);
+    found.MaxSrd1 = real(strobe.MaxSRD1);
+    found.MinSrd2 = real(strobe.MinSRD2);
+    found.MaxSrd2 = real(strobe.MaxSRD2);
+    values.Srd1Current = real(strobe.Srd[0]);
+    values.Srd2Current = real(strobe.Srd[1]);
+    values.StrobeAmplitude = real(strobe.Amplitude);
+    values.StrobeDelay = real(strobe.Delay);
+    values.CoarseTimebase = real(keys.CoarseTB);
+    values.FineTimebase = whole(keys.FineTB);
+    values.CoarseTimebaseDelay = whole(keys.CoarseDelay);
+    values.FineTimebaseDelay = whole(keys.FineDelay);
+    values.ExtLevelZero = whole(keys.LevelZero);
 }
 
 }  // namespace vt

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "core/IniFiles.h"
+#include "core/SettingKeys.h"
 
 namespace vt {
 
 class THandler;
+class TCommandTree;
 
 inline constexpr std::string_view kCalibrImitFileName = "CalibrImit.ini";
 
@@ -41,10 +43,33 @@ enum class TRawConversion : std::uint8_t {
 // The model lines a value is read from the instrument on (every line stores it).
 enum class TModelLines : std::uint8_t { Both, First, Second };
 
+// The setting that holds a value, by its key of the setting's kind; none for the values handed to the
+// timebase.
+class TAdjustSetting {
+public:
+    TAdjustSetting() = default;
+    // Not explicit: the table's rows name their keys.
+    TAdjustSetting(const TRealKey& key) : Id_(&key), Real_(&key) {}
+    TAdjustSetting(const TIntKey& key) : Id_(&key), Int_(&key) {}
+    TAdjustSetting(const TChoiceKey& key) : Id_(&key), Choice_(&key) {}
+
+    bool Is(const TSettingKeyId& key) const { return Id_ == &key; }
+    // The registered handler; none without the setting.
+    THandler* Handler(TCommandTree* tree) const;
+    // An edit's value or a choice's index; 0 without the setting.
+    double Value(TCommandTree* tree) const;
+
+private:
+    const TSettingKeyId* Id_ = nullptr;
+    const TRealKey* Real_ = nullptr;
+    const TIntKey* Int_ = nullptr;
+    const TChoiceKey* Choice_ = nullptr;
+};
+
 struct TAdjustValue {
     std::string Group;    // query prefix and ini section after the set prefix ("Calibr:TB:")
     std::string Key;      // query and ini key ("TGUN")
-    std::string Setting;  // the setting's header (BridgePlus: BridgeVolt, BridgeMinus: Balance)
+    TAdjustSetting Setting;  // BridgePlus: BridgeVolt, BridgeMinus: Balance
     double Default = 0;   // the ini default; GainFix 0 "HIGH"
     TRawConversion Conversion = TRawConversion::AsIs;
     TModelLines ReadOn = TModelLines::Both;
@@ -73,7 +98,6 @@ std::int64_t MinusDFromSettings(double bridgeVolt, double balance);
 // "Veltrane_L4xx." (first model line) or "Veltrane_L3xx." (second), then "Adjust." or "Calibr.".
 std::string AdjustSectionPrefix(bool secondModelLine, bool adjustmentSet);
 
-class TCommandTree;
 struct TInfoFileValues;
 // The information file's values as the calibration and adjustment settings hold them now. The find-SRD
 // results belong to the channel `Flash:Calibr:Strobe:ChFindSRD` names; the other channel's stay 0.

@@ -3,7 +3,7 @@
 // a simulated generator, it produces the signed 16-bit codes the instrument would send, from the
 // settings of the four simulated generators ("GSS:A:" .. "GSS:D:"), the acquisition and timebase
 // values the command senders hand it, Gaussian noise and time jitter. It reads the generators'
-// settings by header, so it draws true traces before the features around it exist.
+// settings by key, so it draws true traces before the features around it exist.
 #include <array>
 #include <cstdint>
 #include <memory>

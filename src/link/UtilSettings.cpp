@@ -1,6 +1,7 @@
 #include "link/UtilSettings.h"
 
 #include <cmath>
+#include <memory>
 
 #include "core/BitRates.h"
 #include "core/CalibrationSettingKeys.h"
@@ -133,14 +134,6 @@ void WaveformChanged(TShell& shell, int g) {
     Reconfigure(shell);
 }
 
-struct TGenStarts {
-    int Waveform;
-    double Jitter, Offset, Noise;
-    int PrbsMode;
-};
-constexpr TGenStarts GenStarts[4] = {
-    {gwSinewave, 2e-12, 0, 0.002, 0}, {gwPulse, 2e-12, 0, 0.002, 0}, {gwPrbs, 5e-12, -0.25, 0.005, 0}, {gwPrbs, 5e-12, -0.25, 0.005, 1}};
-
 TEditConfig Numeric(double lo, double def, double hi, int coarseKind, double coarse, int fineKind, double fine,
                     double resolution, const char* units) {
     return TEditConfig{.Minimum = lo, .Default = def, .Maximum = hi, .CoarseStep = coarse, .CoarseKind = coarseKind,
@@ -149,64 +142,55 @@ TEditConfig Numeric(double lo, double def, double hi, int coarseKind, double coa
 
 void RegisterGenerator(TShell& shell, int g) {
     TSpider& root = Tree(shell).Root();
-    const TGenStarts& st = GenStarts[g - 1];
+    const TGeneratorKeys& k = *GeneratorKeysOf(g);
     auto sim = [&shell](THandler&) { Reconfigure(shell); };
-    auto real = [&](const char* suffix, double initial, const TEditConfig& config, THandlerCallback after = {}) {
-        root.AddDoubleEditHandler(GssPath(g, suffix), {.Initial = initial, .Config = config, .AfterChange = std::move(after)});
+    auto real = [&](const TRealKey& key, const TEditConfig& config, THandlerCallback after = {}) {
+        root.AddDoubleEditHandler(key, {.Config = config, .AfterChange = std::move(after)});
     };
-    auto integer = [&](const char* suffix, double initial, const TEditConfig& config, THandlerCallback after = {}) {
-        root.AddIntEditHandler(GssPath(g, suffix), {.Initial = initial, .Config = config, .AfterChange = std::move(after)});
+    auto integer = [&](const TIntKey& key, const TEditConfig& config, THandlerCallback after = {}) {
+        root.AddIntEditHandler(key, {.Config = config, .AfterChange = std::move(after)});
     };
-    root.AddRadioHandler(GssPath(g, "Waweform"), {.Items = "Sinewave,Pulse,PRBS,TDR,TDT", .Initial = st.Waveform,
-                                                  .AfterChange = [&shell, g](THandler&) { WaveformChanged(shell, g); }});
-    real("Amplitude", 0.5, Numeric(0.001, 1, 2, sk125, 0, skProportional, 0.005, 0.0005, "V"));
-    real("Frequency", 1e8, Numeric(50, 1e9, 5e10, sk125, 0, skProportional, 0.005, 1, "Hz"), [&shell, g](THandler& h) {
+    root.AddRadioHandler(k.Waveform, {.Items = "Sinewave,Pulse,PRBS,TDR,TDT",
+                                      .AfterChange = [&shell, g](THandler&) { WaveformChanged(shell, g); }});
+    real(k.Amplitude, Numeric(0.001, 1, 2, sk125, 0, skProportional, 0.005, 0.0005, "V"));
+    real(k.Frequency, Numeric(50, 1e9, 5e10, sk125, 0, skProportional, 0.005, 1, "Hz"), [&shell, g](THandler& h) {
         Reconfigure(shell);
         if (h.GetWhoChangedRaw() != wcvProgram)
             if (auto* stdFreq = Find<TRadioSwHandler>(shell, GeneratorKeysOf(g)->StdFreq)) stdFreq->SetItemIndex(0);
     });
-    integer("TDROvershot", 10, Numeric(0, 10, 50, skGrid, 5, skGrid, 1, 1, "%"));
-    integer("TDRSkol", 5, Numeric(-20, 0, 20, skGrid, 5, skGrid, 1, 1, "%"));
-    root.AddRadioHandler(GssPath(g, "TDRCircuit"), {.Items = "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx", .Initial = 1});
-    root.AddRadioHandler(GssPath(g, "TDTCircuit"), {.Items = "Off,Stimul,DB6NS3,RR5015050,Lx,Cx", .Initial = 1});
-    real("Jitter", st.Jitter, Numeric(1e-14, 1e-12, 5e-5, skProportional, 0.1, skProportional, 0.01, 1e-14, "s"));
-    real("PulseWidth", 1e-9, Numeric(2e-11, 1e-9, 0.0005, sk125, 0, skProportional, 0.01, 1e-12, "s"), sim);
-    real("RiseTime", 1e-10, Numeric(1e-11, 1e-10, 0.0001, sk125, 0, skProportional, 0.01, 1e-12, "s"), sim);
-    real("FallTime", 1e-10, Numeric(1e-11, 1e-10, 0.0001, sk125, 0, skProportional, 0.01, 1e-12, "s"), sim);
-    real("Phase", 0, Numeric(-180, 0, 180, skGrid, 15, skGrid, 0.5, 0.1, "\xC2\xB0"));
-    real("DeltaPhase", 0, Numeric(-5, 0, 5, skGrid, 0.05, skGrid, 0.001, 0.0001, "\xC2\xB0"));
-    real("Offset", st.Offset, Numeric(-1, 0, 1, skGrid, 0.01, skGrid, 0.0005, 0.0001, "V"));
+    integer(k.TdrOvershot, Numeric(0, 10, 50, skGrid, 5, skGrid, 1, 1, "%"));
+    integer(k.TdrSkol, Numeric(-20, 0, 20, skGrid, 5, skGrid, 1, 1, "%"));
+    root.AddRadioHandler(k.TdrCircuit, {.Items = "Off,Open,Short,R50,Rx,RR5015050,Lx,Cx"});
+    root.AddRadioHandler(k.TdtCircuit, {.Items = "Off,Stimul,DB6NS3,RR5015050,Lx,Cx"});
+    real(k.Jitter, Numeric(1e-14, 1e-12, 5e-5, skProportional, 0.1, skProportional, 0.01, 1e-14, "s"));
+    real(k.PulseWidth, Numeric(2e-11, 1e-9, 0.0005, sk125, 0, skProportional, 0.01, 1e-12, "s"), sim);
+    real(k.RiseTime, Numeric(1e-11, 1e-10, 0.0001, sk125, 0, skProportional, 0.01, 1e-12, "s"), sim);
+    real(k.FallTime, Numeric(1e-11, 1e-10, 0.0001, sk125, 0, skProportional, 0.01, 1e-12, "s"), sim);
+    real(k.Phase, Numeric(-180, 0, 180, skGrid, 15, skGrid, 0.5, 0.1, "\xC2\xB0"));
+    real(k.DeltaPhase, Numeric(-5, 0, 5, skGrid, 0.05, skGrid, 0.001, 0.0001, "\xC2\xB0"));
+    real(k.Offset, Numeric(-1, 0, 1, skGrid, 0.01, skGrid, 0.0005, 0.0001, "V"));
     // Millivolts of noise read "2 mV" as every other voltage does, not "0.002 V".
     TEditConfig noise = Numeric(0.0001, 0.001, 0.1, skProportional, 0.1, skProportional, 0.01, 0.0001, "V");
     noise.FormatMode = ExponentMode;
-    real("Noise", st.Noise, noise);
-    real("PosOvershot", 0, Numeric(-70, 0, 300, skGrid, 5, skGrid, 0.1, 0.01, "%"), sim);
-    real("NegOvershot", 0, Numeric(-29, 0, 300, skGrid, 5, skGrid, 0.1, 0.01, "%"), sim);
-    real("Droop", 0, Numeric(-10, 0, 70, skGrid, 5, skGrid, 0.1, 0.01, "%"), sim);
-    auto& stdFreq = root.AddRadioHandler(GssPath(g, "StdFreq"),
-                                     {.Items = "Custom," + StandardBitRates().GetListText(), .Initial = 24,
-                                      .AfterChange = [&shell, g](THandler&) { StandardRateChanged(shell, g); }});
+    real(k.Noise, noise);
+    real(k.PosOvershot, Numeric(-70, 0, 300, skGrid, 5, skGrid, 0.1, 0.01, "%"), sim);
+    real(k.NegOvershot, Numeric(-29, 0, 300, skGrid, 5, skGrid, 0.1, 0.01, "%"), sim);
+    real(k.Droop, Numeric(-10, 0, 70, skGrid, 5, skGrid, 0.1, 0.01, "%"), sim);
+    auto& stdFreq = root.AddRadioHandler(k.StdFreq, {.Items = "Custom," + StandardBitRates().GetListText(),
+                                                     .AfterChange = [&shell, g](THandler&) { StandardRateChanged(shell, g); }});
     if (g <= 2) stdFreq.SetDisabled(true);
-    root.AddRadioHandler(GssPath(g, "PrbsMode"), {.Items = "NRZ,RZ", .Initial = st.PrbsMode, .AfterChange = sim});
-    root.AddRadioHandler(GssPath(g, "PrbsTrigger"), {.Items = "Takt,Kadr", .Initial = 0});
-    root.AddRadioHandler(GssPath(g, "PrbsLength"), {.Items = "5,7,11,15", .Initial = 0, .AfterChange = sim});
-    root.AddRadioHandler(GssPath(g, "PrbsLenMode"), {.Items = "2NMinus1,2PowerN", .Initial = 0, .AfterChange = sim});
-    real("PeriodJitter", 0, Numeric(0, 5, 50, skGrid, 1, skGrid, 0.1, 0.05, "%"));
-    real("InterSymbIJ", 0, Numeric(-25, 0, 25, skGrid, 1, skGrid, 0.1, 0.05, "%"), sim);
-    real("DutyCycleDist", 0, Numeric(-20, 0, 20, skGrid, 2, skGrid, 0.1, 0.05, "%"), sim);
-    real("SubRateJit", 0, Numeric(0, 5, 25, skGrid, 1, skGrid, 0.1, 0.05, "%"), sim);
-    integer("SubRateDiv", 0, Numeric(2, 8, 32, skGrid, 1, skGrid, 1, 1, ""), sim);
+    root.AddRadioHandler(k.PrbsMode, {.Items = "NRZ,RZ", .AfterChange = sim});
+    root.AddRadioHandler(k.PrbsTrigger, {.Items = "Takt,Kadr"});
+    root.AddRadioHandler(k.PrbsLength, {.Items = "5,7,11,15", .AfterChange = sim});
+    root.AddRadioHandler(k.PrbsLenMode, {.Items = "2NMinus1,2PowerN", .AfterChange = sim});
+    real(k.PeriodJitter, Numeric(0, 5, 50, skGrid, 1, skGrid, 0.1, 0.05, "%"));
+    real(k.InterSymbIJ, Numeric(-25, 0, 25, skGrid, 1, skGrid, 0.1, 0.05, "%"), sim);
+    real(k.DutyCycleDist, Numeric(-20, 0, 20, skGrid, 2, skGrid, 0.1, 0.05, "%"), sim);
+    real(k.SubRateJit, Numeric(0, 5, 25, skGrid, 1, skGrid, 0.1, 0.05, "%"), sim);
+    integer(k.SubRateDiv, Numeric(2, 8, 32, skGrid, 1, skGrid, 1, 1, ""), sim);
 }
 
 }  // namespace
-
-std::string GssPath(int generator, const char* suffix) {
-    std::string path = "GSS:";
-    path += static_cast<char>('A' + generator - 1);
-    path += ':';
-    path += suffix;
-    return path;
-}
 
 void ApplyUtilClockLimits(TShell& shell) { ClockModeChanged(shell); }
 
@@ -242,17 +226,19 @@ void CreateUtilHandlers(TShell& shell) {
                                .AfterChange = [&shell](THandler& h) {
                                    ClockPeriodChanged(shell, static_cast<TDoubleEditHandler&>(h));
                                }});
-    root.AddCheckHandler("Util:CalibrWhen", {.Items = "PowerOn,Period,Temperat",
-                                             .InitialMask = connected ? (calPowerOn | calTemperat) : 0u,
-                                             .AfterChange = [&shell](THandler&) { ScheduleChanged(shell); }});
+    // The schedule and the routing start by whether an instrument is connected.
+    root.Add(CalibrationKeys.CalibrWhen,
+             std::make_unique<TCheckSwHandler>(TCheckOptions{.Items = "PowerOn,Period,Temperat",
+                                                             .InitialMask = connected ? (calPowerOn | calTemperat) : 0u,
+                                                             .AfterChange = [&shell](THandler&) { ScheduleChanged(shell); }}));
     root.AddDoubleEditHandler(CalibrationKeys.CalPeriod, {.Config = Numeric(0.25, 4, 16, skPowerOf2, 0, skNone, 0, 0.01, "h")});
     root.AddDoubleEditHandler(CalibrationKeys.TempChange,
                               {.Config = Numeric(0.5, 3, 10, skGrid, 1, skGrid, 0.5, 0.01, "\xC2\xB0" "C")});
     for (int ch = 0; ch < 2; ++ch)
-        root.AddRadioHandler(ch == 0 ? "GSS:Ch1" : "GSS:Ch2",
-                             {.Items = "Off,A,B,C,D", .Initial = connected ? 0 : ch + 1,
-                              .DisabledMask = connected ? 0u : OffItem,
-                              .AfterChange = [&shell](THandler& h) { RoutingChanged(shell, static_cast<TRadioSwHandler&>(h)); }});
+        root.Add(ch == 0 ? GeneratorKeys.RoutingCh1 : GeneratorKeys.RoutingCh2,
+                 std::make_unique<TRadioSwHandler>(TRadioOptions{
+                     .Items = "Off,A,B,C,D", .Initial = connected ? 0 : ch + 1, .DisabledMask = connected ? 0u : OffItem,
+                     .AfterChange = [&shell](THandler& h) { RoutingChanged(shell, static_cast<TRadioSwHandler&>(h)); }}));
     root.AddRadioHandler(GeneratorKeys.Select, {.Items = "A,B,C,D"});
     for (int g = 1; g <= 4; ++g) RegisterGenerator(shell, g);
 }

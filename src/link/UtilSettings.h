@@ -30,9 +30,6 @@ void SetChannelGeneratorFlag2(TShell& shell, int channel, int value);
 // The limits of "Util:ClcPeriod" that follow the trigger source and the calibration mode.
 void ApplyUtilClockLimits(TShell& shell);
 
-// "GSS:" + letter of generator 1..4 + ":" + suffix.
-std::string GssPath(int generator, const char* suffix);
-
 // The steps of "Util:ClcPeriod": 8e-8, 2e-7, 4e-7, 1e-6, then 1-2-5 up; a value within tolerance of
 // a ladder value stays.
 double ClcPeriodLadder(double value, bool up);

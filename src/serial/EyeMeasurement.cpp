@@ -101,11 +101,11 @@ void TEyeMeasurement::RegisterEyeCommands() {
     Measure_ = &root.AddRadioHandler(AnalysisKeys.EyeMeasure, {.Items = "Off,NRZ,RZ", .AfterChange = [this](THandler&) {
                                                          OnEyeMeasureChange();
                                                      }});
-    Source_ = &root.AddSignalSourceHandler("Eye:Source", {.Items = SourceItems,
-                                                          .Initial = 0,
+    const TEyeKeySet& keys = EyeKeys;
+    Source_ = &root.AddSignalSourceHandler(keys.Source, {.Items = SourceItems,
                                                           .ExcludedMask = 0x1Fu << 14,
                                                           .AfterChange = [this](THandler&) { OnEyeSourceChange(); }});
-    WfmsInCycle_ = &root.AddIntEditHandler("Eye:WfmsInCycle", {.Initial = 64, .Config = PowerOfTwoConfig(64, 256, 1024, "Wfms")});
+    WfmsInCycle_ = &root.AddIntEditHandler(keys.WfmsInCycle, {.Config = PowerOfTwoConfig(64, 256, 1024, "Wfms")});
     DisplWind_ = &root.AddOnOffHandler(SerialKeys.EyeDisplayWindow, {.AfterChange = [this](THandler&) {
                                                                if (DisplayWindowOn()) SendDrawParams(Engine_->DrawParams());
                                                                else RemoveMarkerLayers(false);
@@ -121,30 +121,29 @@ void TEyeMeasurement::RegisterEyeCommands() {
                                                    ResetEyeStatistics();
                                                    ApplyEyeStatMode();
                                                }});
-    Window_ = &root.AddIntEditHandler("Eye:Window", {.Initial = 8, .Config = PowerOfTwoConfig(8, 8, 8192, ""),
+    Window_ = &root.AddIntEditHandler(keys.Window, {.Config = PowerOfTwoConfig(8, 8, 8192, ""),
                                                      .AfterChange = [this](THandler&) { ApplyEyeStatMode(); }});
-    Weight_ = &root.AddIntEditHandler("Eye:Weight", {.Initial = 8, .Config = PowerOfTwoConfig(8, 8, 8192, ""),
+    Weight_ = &root.AddIntEditHandler(keys.Weight, {.Config = PowerOfTwoConfig(8, 8, 8192, ""),
                                                      .AfterChange = [this](THandler&) { ApplyEyeStatMode(); }});
-    LeftBound_ = &root.AddDoubleEditHandler("Eye:LeftBound", {.Initial = 40, .Config = PercentConfig(10, 40, 87.5),
+    LeftBound_ = &root.AddDoubleEditHandler(keys.LeftBound, {.Config = PercentConfig(10, 40, 87.5),
                                                               .AfterChange = [this](THandler&) { BoundChanged(true); }});
-    RightBound_ = &root.AddDoubleEditHandler("Eye:RightBound", {.Initial = 60, .Config = PercentConfig(12.5, 60, 90),
+    RightBound_ = &root.AddDoubleEditHandler(keys.RightBound, {.Config = PercentConfig(12.5, 60, 90),
                                                                 .AfterChange = [this](THandler&) { BoundChanged(false); }});
-    TreshMode_ = &root.AddRadioHandler("Eye:TreshMode", {.Items = "10-90,20-80,Custom", .Initial = 1,
+    TreshMode_ = &root.AddRadioHandler(keys.TreshMode, {.Items = "10-90,20-80,Custom",
                                                          .AfterChange = [this](THandler&) {
                                                              const bool custom = GetItemIndex(TreshMode_) == 2;
                                                              UpTresh_->SetDisabled(!custom);
                                                              LowTresh_->SetDisabled(!custom);
                                                              ResultSettingChanged(true);
                                                          }});
-    UpTresh_ = &root.AddDoubleEditHandler("Eye:UpTresh", {.Initial = 80, .Config = PercentConfig(55, 80, 95),
+    UpTresh_ = &root.AddDoubleEditHandler(keys.UpTresh, {.Config = PercentConfig(55, 80, 95),
                                                           .AfterChange = [this](THandler&) { ResultSettingChanged(true); }});
-    LowTresh_ = &root.AddDoubleEditHandler("Eye:LowTresh", {.Initial = 20, .Config = PercentConfig(5, 20, 45),
+    LowTresh_ = &root.AddDoubleEditHandler(keys.LowTresh, {.Config = PercentConfig(5, 20, 45),
                                                             .AfterChange = [this](THandler&) { ResultSettingChanged(true); }});
     const std::array<std::uint32_t, 4> disabled{0, NrzExtAndPowerBits, 0, RzExtAndPowerBits};
-    const std::array<const char*, 4> paths{"Eye:XNRZParam", "Eye:YNRZParam", "Eye:XRZParam", "Eye:YRZParam"};
     for (std::size_t i = 0; i < 4; ++i) {
         const int mode = i < 2 ? emNrz : emRz, axis = static_cast<int>(i % 2);
-        Lists_[i] = &root.AddCheckHandler(paths[i], {.Items = Items(mode, axis), .DisabledMask = disabled[i],
+        Lists_[i] = &root.AddCheckHandler(keys.Lists[i], {.Items = Items(mode, axis), .DisabledMask = disabled[i],
                                                      .AfterChange = [this, mode, axis](THandler& h) {
                                                          OnListChange(mode, axis, static_cast<TCheckSwHandler&>(h));
                                                      }});

@@ -56,8 +56,8 @@ void TJitterAnalysis::CreateJitterHandlers() {
     JitterOn_ = &root.AddOnOffHandler(AnalysisKeys.JitterOn, {.AfterChange = [this](THandler& h) {
                                                               OnJitterOnChange(static_cast<TOnOffHandler&>(h));
                                                           }});
-    root.AddRadioHandler("Jitter:Source", {.Items = "Ch1,Ch2"});
-    JParam_ = &root.AddCheckHandler("Jitter:JParam", {.Items = ParamItems, .DisabledMask = 15, .AfterChange = [this](THandler& h) {
+    root.AddRadioHandler(JitterKeys.Source, {.Items = "Ch1,Ch2"});
+    JParam_ = &root.AddCheckHandler(JitterKeys.JParam, {.Items = ParamItems, .DisabledMask = 15, .AfterChange = [this](THandler& h) {
                                                           auto& list = static_cast<TCheckSwHandler&>(h);
                                                           const int item = list.LastChangedItem();
                                                           if (item < 0 || item >= JitterParamCount) return;
@@ -67,8 +67,8 @@ void TJitterAnalysis::CreateJitterHandlers() {
                                                               RemoveJitterReadout(item, h.GetWhoChangedRaw() == wcvCommandList);
                                                           DrawJitterReadoutLabels();
                                                       }});
-    root.AddRadioHandler("Jitter:Format", {.Items = "None,Single,Dual,Quard"});
-    root.AddRadioHandler("Jitter:Unit", {.Items = "Second,Interval"});
+    root.AddRadioHandler(JitterKeys.Format, {.Items = "None,Single,Dual,Quard"});
+    root.AddRadioHandler(JitterKeys.Unit, {.Items = "Second,Interval"});
     JPlots_ = &root.AddCheckHandler(SerialKeys.JitterPlots, {.Items = PlotItems, .DisabledMask = 64, .AfterChange = [this](THandler& h) {
                                                           auto& list = static_cast<TCheckSwHandler&>(h);
                                                           const int item = list.LastChangedItem();

@@ -168,22 +168,22 @@ void TMaskTest::RegisterMaskTestSettings(TSpider& root) {
     });
     RunUntil_ = &root.AddRadioHandler(SerialKeys.MaskRunUntil, {.Items = "StopBtn,FailedWfms,FailedSmpls,Wfms,Samples",
                                                         .AfterChange = [this](THandler&) { OnRunUntilChange(); }});
-    const std::array<std::pair<const char*, const char*>, 4> limits{
-        {{"Mask:FailWfms", "Wfm"}, {"Mask:FailSmpls", "Smpl"}, {"Mask:NWfms", "Wfm"}, {"Mask:NSamples", "Smpl"}}};
-    for (std::size_t i = 0; i < limits.size(); ++i)
-        Limits_[i] = &root.AddIntEditHandler(limits[i].first,
-                                             {.Initial = 1, .Config = CountConfig(limits[i].second), .ColorSource = ssCh1});
-    Action_ = &root.AddCheckHandler("Mask:Action", {.Items = "Beep,Save", .AfterChange = [this](THandler& h) {
+    const TMaskTestKeySet& keys = MaskTestKeys;
+    const std::array<const char*, 4> units{"Wfm", "Smpl", "Wfm", "Smpl"};
+    for (std::size_t i = 0; i < units.size(); ++i)
+        Limits_[i] = &root.AddIntEditHandler(keys.Limits[i], {.Config = CountConfig(units[i]), .ColorSource = ssCh1});
+    Action_ = &root.AddCheckHandler(keys.Action, {.Items = "Beep,Save", .AfterChange = [this](THandler& h) {
                                                         OnActionChange(h);
                                                     }});
-    FileFormat_ = &root.AddRadioHandler("Mask:FileFormat", {.Items = "Binary,Verbose,YOnly"});
+    FileFormat_ = &root.AddRadioHandler(keys.FileFormat, {.Items = "Binary,Verbose,YOnly"});
     FileName_ = &root.AddRefusing<TGpibStringHandler>(
         "Mask:FileName", NameRefusal(Shell_.Folders.MaskTestFolder), std::uint8_t{0},
         [this](std::string_view p, bool q, std::uint8_t, std::string& reply) { FileNameCommand(p, q, reply); });
 }
 
 void TMaskTest::RegisterAutomaskSettings(TSpider& root) {
-    AutoSource_ = &root.AddSignalSourceHandler("Automask:Source", {.Items = SourceItems, .Initial = ssCh1,
+    const TMaskTestKeySet& keys = MaskTestKeys;
+    AutoSource_ = &root.AddSignalSourceHandler(keys.AutoSource, {.Items = SourceItems,
                                                                    .ExcludedMask = NonRecordSources,
                                                                    .AfterChange = [this](THandler&) {
                                                                        const int s = AutoSource_->GetSource();
@@ -192,7 +192,7 @@ void TMaskTest::RegisterAutomaskSettings(TSpider& root) {
                                                                        RefreshAutomaskReadouts();
                                                                    }});
     AutoSource_->SetNoSave(true);
-    AutoUnit_ = &root.AddRadioHandler("Automask:Unit", {.Items = "Division,Current", .AfterChange = [this](THandler&) {
+    AutoUnit_ = &root.AddRadioHandler(keys.AutoUnit, {.Items = "Division,Current", .AfterChange = [this](THandler&) {
                                                             RefreshAutomaskReadouts();
                                                         }});
     AutoUnit_->SetNoSave(true);
@@ -203,9 +203,8 @@ void TMaskTest::RegisterAutomaskSettings(TSpider& root) {
         return s >= ssCh1 && s <= ssS2 ? Shell_.Records()->FindRecord(s) : nullptr;
     };
     DeltaX_ = &root.AddDoubleEditHandler(
-        "Automask:DeltaX",
-        {.Initial = 0.2,
-         .Config = {.Minimum = 0.02, .Default = 0.2, .Maximum = 2, .CoarseStep = 0.1, .CoarseKind = skGrid,
+        keys.AutoDeltaX,
+        {.Config = {.Minimum = 0.02, .Default = 0.2, .Maximum = 2, .CoarseStep = 0.1, .CoarseKind = skGrid,
                     .FineStep = 0.02, .FineKind = skGrid, .Resolution = 0.002, .Units = "div",
                     .OnCorrect = [current](TEditHandler&, double v) {
                         const TSignalObj* r = current();
@@ -219,9 +218,8 @@ void TMaskTest::RegisterAutomaskSettings(TSpider& root) {
          .ColorSource = ssCh1});
     DeltaX_->SetNoSave(true);
     DeltaY_ = &root.AddDoubleEditHandler(
-        "Automask:Deltay",
-        {.Initial = 0.25,
-         .Config = {.Minimum = 0.03125, .Default = 0.25, .Maximum = 2, .CoarseStep = 0.125, .CoarseKind = skGrid,
+        keys.AutoDeltaY,
+        {.Config = {.Minimum = 0.03125, .Default = 0.25, .Maximum = 2, .CoarseStep = 0.125, .CoarseKind = skGrid,
                     .FineStep = 0.03125, .FineKind = skGrid, .Resolution = 0.003125, .Units = "div",
                     .OnCorrect = [current](TEditHandler&, double v) {
                         const TSignalObj* r = current();

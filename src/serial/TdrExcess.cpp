@@ -5,7 +5,7 @@
 
 #include "acq/SignalObj.h"
 #include "acq/SignalSources.h"
-#include "analysis/MarkerSettingKeys.h"
+#include "core/MarkerSettingKeys.h"
 #include "analysis/Markers.h"
 #include "core/AnalysisSettingKeys.h"
 #include "core/CommandTree.h"

@@ -45,7 +45,6 @@ constexpr int NormalizedRecLenMax = 2048;
 constexpr int RecLenMax = 4096;
 constexpr int MarginColumns = 4000;
 constexpr double DivisionsPerRecord = 10.24;
-constexpr const char* SourceNames[4] = {"Ch1", "Ch2", "NormCh1", "NormCh2"};
 
 std::string ChannelNode(int channel) { return channel == TdrChannel2 ? "TDR:Ch2:" : "TDR:Ch1:"; }
 int TdrChannelNumber(int channel) { return channel == TdrChannel2 ? 2 : 1; }
@@ -93,9 +92,6 @@ void TTdrSettings::RegisterChannel(int channel) {
     c.DoVertCalibr = &root.AddRightCommandHandler(node + "DoVertCalibr", [this, channel](THandler& h) {
         if (ChannelCalibration) ChannelCalibration->DoVertCalibr(channel, h);
     });
-    auto real = [&](const char* name, double initial, const TEditConfig& config, THandlerCallback after = {}) {
-        return &root.AddDoubleEditHandler(node + name, {.Initial = initial, .Config = config, .AfterChange = std::move(after)});
-    };
     const auto keyed = [&](const TRealKey& key, const TEditConfig& config) {
         return &root.AddDoubleEditHandler(key, {.Config = config});
     };
@@ -104,9 +100,10 @@ void TTdrSettings::RegisterChannel(int channel) {
     c.RefTDTZero = keyed(keys.RefTDTZero, Real(-1, keys.RefTDTZero.Start, 1, 0.01, 0.0005, 0.00005, "V"));
     c.BaseLine = keyed(keys.BaseLine, Real(-1, keys.BaseLine.Start, 1, 0.01, 0.0005, 0.00005, "V"));
     c.RefPlane = keyed(keys.RefPlane, Real(0, keys.RefPlane.Start, 1e-7, 1e-10, 1e-12, 1e-13, "s"));
-    c.NormTime = real("NormTime", 5e-11, Real(1e-11, 5e-11, 1e-8, 1e-11, 1e-12, 1e-13, "s"),
-                      [this, channel](THandler&) { OnNormTimeChange(channel); });
-    c.Normalize = &root.AddOnOffHandler(node + "Normalize", {.BeforeChange = [this, channel](THandler& h) {
+    const TTdrOwnChannelKeys& own = TdrOwnKeys.Channel[Slot(channel)];
+    c.NormTime = &root.AddDoubleEditHandler(own.NormTime, {.Config = Real(1e-11, 5e-11, 1e-8, 1e-11, 1e-12, 1e-13, "s"),
+                                                           .AfterChange = [this, channel](THandler&) { OnNormTimeChange(channel); }});
+    c.Normalize = &root.AddOnOffHandler(own.Normalize, {.BeforeChange = [this, channel](THandler& h) {
                                                                  NormalizeBefore_.at(Slot(channel)) = static_cast<TOnOffHandler&>(h).GetOn();
                                                              },
                                                              .AfterChange = [this, channel](THandler& h) { OnNormalizeChange(channel, h); }});
@@ -114,7 +111,7 @@ void TTdrSettings::RegisterChannel(int channel) {
 
 void TTdrSettings::RegisterSource(int source) {
     TSpider& root = Shell_.CommandTree()->Root();
-    const std::string node = std::string("TDR:") + SourceNames[source] + ":";
+    const TTdrSourceKeys& keys = TdrOwnKeys.Source.at(static_cast<std::size_t>(source));
     TSourceHandlers& s = Sources_.at(static_cast<std::size_t>(source));
     // The parameters feed the measurements, which come with their own work.
     auto params = [this, source](int side) {
@@ -128,8 +125,8 @@ void TTdrSettings::RegisterSource(int source) {
             if (Readouts) Readouts->AfterListChange(removed);
         };
     };
-    s.TdrParams = &root.AddCheckHandler(node + "TdrParams", {.Items = "MinReflect,MaxReflect", .AfterChange = params(TdrSideReflection)});
-    s.TdtParams = &root.AddCheckHandler(node + "TdtParams", {.Items = "PropDelay,Gain,DbGain", .AfterChange = params(TdrSideTransmission)});
+    s.TdrParams = &root.AddCheckHandler(keys.TdrParams, {.Items = "MinReflect,MaxReflect", .AfterChange = params(TdrSideReflection)});
+    s.TdtParams = &root.AddCheckHandler(keys.TdtParams, {.Items = "PropDelay,Gain,DbGain", .AfterChange = params(TdrSideTransmission)});
     // A fifth parameter evicts the oldest through its own check list.
     Params.Uncheck = [this](int side, int src, int item) {
         const TSourceHandlers& h = Sources_.at(static_cast<std::size_t>(src));
@@ -144,13 +141,13 @@ void TTdrSettings::RegisterSource(int source) {
         config.OnCorrect = [this](TEditHandler&, double time) { return MarginColumnOfTime(time); };
         return config;
     };
-    s.LeftMargins = &root.AddIntEditHandler(node + "LeftMargins", {.Initial = 0, .Config = margin(1, 3999, 0), .AfterChange = [this, source](THandler&) {
+    s.LeftMargins = &root.AddIntEditHandler(keys.LeftMargins, {.Config = margin(1, 3999, 0), .AfterChange = [this, source](THandler&) {
                                                                         const TSourceHandlers& m = Sources_.at(static_cast<std::size_t>(source));
                                                                         if (m.RightMargins->GetValue() <= m.LeftMargins->GetValue())
                                                                             m.RightMargins->SetValue(m.LeftMargins->GetValue() + 1);
                                                                         ShowMarginsLayer();
                                                                     }});
-    s.RightMargins = &root.AddIntEditHandler(node + "RightMargins", {.Initial = MarginColumns, .Config = margin(1, 4000, 4000),
+    s.RightMargins = &root.AddIntEditHandler(keys.RightMargins, {.Config = margin(1, 4000, 4000),
                                                                      .AfterChange = [this, source](THandler&) {
                                                                          const TSourceHandlers& m = Sources_.at(static_cast<std::size_t>(source));
                                                                          if (m.LeftMargins->GetValue() >= m.RightMargins->GetValue())
@@ -173,7 +170,7 @@ void TTdrSettings::CreateTDRHandlers() {
                                                },
                                                .AfterChange = [this](THandler&) { OnModeChange(); }});
     ChSelect_ = &root.AddRadioHandler(SerialKeys.TdrChannelSelect, {.Items = "Ch1,Ch2"});
-    HorScale_ = &root.AddRadioHandler("TDR:HorScale", {.Items = "Time,Meter,Foot,Inch", .AfterChange = [this](THandler&) {
+    HorScale_ = &root.AddRadioHandler(TdrOwnKeys.HorScale, {.Items = "Time,Meter,Foot,Inch", .AfterChange = [this](THandler&) {
                                                            Shell_.Display().TopTextUpdateAll();
                                                            OnHorScaleChange();
                                                        }});

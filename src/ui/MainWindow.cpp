@@ -96,6 +96,9 @@ QString DialogText(const std::string& text) {
 
 void SetPlace(QWidget& w, const TPlace& p) { w.setGeometry(p.Left, p.Top, p.Width, p.Height); }
 
+// How the window takes part: local and remote, remote only, hidden.
+const TChoiceKey GuiKey{"Gui", 0};
+
 }  // namespace
 
 TMorda_fr::TMorda_fr(TShell& shell, TProgramLife& life, TUserDialogs& dialogs, QWidget* parent)
@@ -566,7 +569,7 @@ void TMorda_fr::CreateGuiHandler() {
     options.AfterChange = [this](THandler& h) {
         SetGuiMode(static_cast<TGuiMode>(static_cast<TRadioSwHandler&>(h).GetItemIndex()));
     };
-    tree->Root().AddRadioHandler("Gui", options).SetNoSave(true);
+    tree->Root().AddRadioHandler(GuiKey, options).SetNoSave(true);
 }
 
 void TMorda_fr::SetGuiMode(TGuiMode mode) {

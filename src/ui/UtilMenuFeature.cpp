@@ -3,7 +3,9 @@
 #include <QApplication>
 
 #include "core/MenuKinds.h"
+#include "core/SettingReaders.h"
 #include "core/Shell.h"
+#include "link/UtilSettingKeys.h"
 #include "ui/MainWindow.h"
 #include "ui/SideMenu.h"
 #include "ui/dialogs/AdjustAccessForm.h"
@@ -18,6 +20,7 @@ void TUtilMenuFeature::RegisterForms(TSideMenus& menus) {
             if (DeferSideMenuUpdate) DeferSideMenuUpdate(side, target);
         };
         actions.AccessGranted = [this] { return Shell_.AdjustAccessGranted; };
+        actions.LanguageSetting = [this] { return FindSetting(Shell_.CommandTree(), UtilKeys.Lang); };
         actions.ShowAdjustAccess = [this, mainWindow] {
             ShowAdjustAccess(Shell_, Window_ ? Window_ : mainWindow, Runner, Beep ? Beep : [] { QApplication::beep(); });
             return Shell_.AdjustAccessGranted;

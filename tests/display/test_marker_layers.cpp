@@ -27,8 +27,8 @@ struct TLayerRig {
         Layer.SetFirstMarker(first);
         Layer.SetSignalScreenAndRegisterSelfInIt(&T.Screen);
         Layer.SetLayerColorAndOpacity(TColor(0xFFFFFF00));
-        Drags.WriteSetting = [this](const std::string& header, double value) {
-            Writes.push_back(header + "=" + std::to_string(static_cast<int>(value)) + (Drags.Dragging ? " drag" : ""));
+        Drags.WriteSetting = [this](const TIntKey& key, double value) {
+            Writes.push_back(key.Path + "=" + std::to_string(static_cast<int>(value)) + (Drags.Dragging ? " drag" : ""));
         };
         Drags.HistAxisKind = [] { return 2; };
         for (TPartDragSink* sink : {&Drags.Meas, &Drags.Fft, &Drags.Tdr}) {

@@ -48,8 +48,8 @@ struct TMouseRig {
         Panel = std::make_unique<TScopeCRT>(std::move(p));
         Panel->SetSink(&Sink);
         Panel->PlacePanel(0, 0, 604, 804);
-        Panel->OverlayDrags().WriteSetting = [this](const std::string& header, double value) {
-            Writes.push_back(header + "=" + std::to_string(static_cast<int>(value)));
+        Panel->OverlayDrags().WriteSetting = [this](const TIntKey& key, double value) {
+            Writes.push_back(key.Path + "=" + std::to_string(static_cast<int>(value)));
         };
         Trace = Panel->VectorLayer(ssCh1);
         Trace->SetScales(500, 1, 0);

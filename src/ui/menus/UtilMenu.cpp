@@ -43,8 +43,7 @@ TRC_RightPassiveCommandSwitcher* TUtil_Form::Button(std::function<void()> click)
 
 void TUtil_Form::FormCreate(TLanguageState& language) {
     auto* lang = static_cast<TRC_ListBoxSwitcher*>(Control("lbswLanguage"));
-    THandler* found = Kit().FindHandler("Shadow:Lang");
-    auto* handler = dynamic_cast<TRadioSwHandler*>(found);
+    TRadioSwHandler* handler = Actions_.LanguageSetting ? Actions_.LanguageSetting() : nullptr;
     const TMultiLanguages* table = language.Languages();
     QStringList names;
     std::string values;

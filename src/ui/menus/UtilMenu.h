@@ -8,6 +8,7 @@
 namespace vt {
 
 class TLanguageState;
+class TRadioSwHandler;
 class TRC_ListBoxSwitcher;
 class TRC_RightPassiveCommandSwitcher;
 
@@ -20,6 +21,8 @@ public:
         // The access dialog (asked only while access is not granted); answers whether it now is.
         std::function<bool()> ShowAdjustAccess;
         std::function<bool()> AccessGranted;
+        // The language choice the list box offers the languages through; none without it.
+        std::function<TRadioSwHandler*()> LanguageSetting;
     };
 
     TUtil_Form(TSideMenus& menus, QWidget* mainWindow, TLanguageState& language, TActions actions);

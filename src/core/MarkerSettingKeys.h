@@ -1,5 +1,5 @@
 #pragma once
-// The keys of the two markers' settings ("Mark:M1:", "Mark:M2:").
+// The keys of the two markers' settings ("Mark:M1:", "Mark:M2:"), here for the display's drags too.
 #include <array>
 
 #include "core/SettingKeys.h"
@@ -16,6 +16,9 @@ struct TMarkerKeys {
 };
 
 inline const std::array<TMarkerKeys, 2> MarkerKeySet{TMarkerKeys("Mark:M1:", 1000, 300), TMarkerKeys("Mark:M2:", 3000, 600)};
+
+// Whether the markers move alone or as a pair.
+inline const TChoiceKey MarkerMotionKey{"Mark:Motion", 0};  // independent, paired
 
 // Marker 1 or 2.
 inline const TMarkerKeys& MarkerKeys(int n) { return MarkerKeySet[n == 2 ? 1 : 0]; }

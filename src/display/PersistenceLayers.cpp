@@ -5,6 +5,7 @@
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
+#include "display/LargePages.h"
 #include "display/SignalScreen.h"
 
 namespace vt {
@@ -21,7 +22,7 @@ std::uint32_t HundredthsOf(double seconds) {
 // ---------------------------------------------------------------------------------------------------
 TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
     : TParentSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
-    Stamps_.assign(Grid_.size(), 0);
+    AssignOnLargePages(Stamps_, Grid_.size(), std::uint32_t{0});
     CellWords_ = Stamps_.data();
     // One block and one band more than the last column and row need: every cell has its bits.
     Width_ = static_cast<std::size_t>(columns);

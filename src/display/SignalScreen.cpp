@@ -9,6 +9,7 @@
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
+#include "display/LargePages.h"
 #include "display/ScreenLayers.h"
 
 namespace vt {
@@ -24,7 +25,7 @@ void TSignalScreen::Resize(int left, int top, int width, int height) {
     // The waiting pixels were of the old size: the new bitmap starts from the screen's colour.
     AnyPending_ = false;
     TScanLinesScreen::Resize(left, top, width, height);
-    Words_.assign(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()), 0);
+    AssignOnLargePages(Words_, static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()), std::uint32_t{0});
     Pending_.assign(Words_.size() / 64 + 1, 0);
     PendingBlocks_.assign(Pending_.size() / 64 + 1, 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/InternalError.h"
+#include "display/LargePages.h"
 
 namespace vt {
 
@@ -62,7 +63,7 @@ void TSLBMP::SetSize(int width, int height) {
     height = std::clamp(height, 0, MaxSide);
     Width_ = width;
     Height_ = height;
-    Pixels_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), clBlack.ToPixel());
+    AssignOnLargePages(Pixels_, static_cast<std::size_t>(width) * static_cast<std::size_t>(height), clBlack.ToPixel());
     Rows_.resize(static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         Rows_[static_cast<std::size_t>(y)] = Pixels_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);

@@ -5,6 +5,7 @@
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
+#include "display/LargePages.h"
 #include "display/SignalScreen.h"
 
 namespace vt {
@@ -21,7 +22,7 @@ std::uint32_t HundredthsOf(double seconds) {
 // ---------------------------------------------------------------------------------------------------
 TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
     : TParentSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
-    Stamps_.assign(Grid_.size(), 0);
+    AssignOnLargePages(Stamps_, Grid_.size(), std::uint32_t{0});
     CellWords_ = Stamps_.data();
     // One block and one band more than the last column and row need: every cell has its bits.
     Width_ = static_cast<std::size_t>(columns);
@@ -312,15 +313,20 @@ void TColorGrSignalLayer::OnHit(int x, int y) {
         SetLimits(NormalisedCount(x, hits));
 }
 
-std::pair<int, bool> TColorGrSignalLayer::GradeLevel(int level, std::uint32_t n) const {
+template <class FAtMost>
+std::pair<int, bool> TColorGrSignalLayer::GradeLevelBy(int level, FAtMost&& atMost) const {
     int k = level;
-    if (k > 0 && Limits_[static_cast<std::size_t>(k)] >= n) {
-        while (k > 1 && Limits_[static_cast<std::size_t>(k - 1)] >= n) --k;
+    if (k > 0 && atMost(Limits_[static_cast<std::size_t>(k)])) {
+        while (k > 1 && atMost(Limits_[static_cast<std::size_t>(k - 1)])) --k;
     } else {
         k = std::max(k, 1);
-        while (k < GradeCount && Limits_[static_cast<std::size_t>(k)] < n) ++k;
+        while (k < GradeCount && !atMost(Limits_[static_cast<std::size_t>(k)])) ++k;
     }
     return {k, k != level};
+}
+
+std::pair<int, bool> TColorGrSignalLayer::GradeLevel(int level, std::uint32_t n) const {
+    return GradeLevelBy(level, [n](std::uint32_t limit) { return n <= limit; });
 }
 
 void TColorGrSignalLayer::SetLimits(std::uint32_t n) {
@@ -345,7 +351,13 @@ void TColorGrSignalLayer::SetLimits(std::uint32_t n) {
 bool TColorGrSignalLayer::Regrade(int x, std::size_t cellIndex) {
     std::uint32_t& stamp = Stamps_[cellIndex];
     const std::uint32_t hits = stamp & MaxHitCount;
-    const auto [level, changed] = GradeLevel(static_cast<int>(stamp >> 28), NormalisedCount(x, hits));
+    // NormalisedCount(x, hits) <= limit without its division: trunc(hits x fewest / points) <= limit
+    // while hits x fewest < (limit + 1) x points; the saturated count passes every limit but the top.
+    const std::uint64_t scaled = static_cast<std::uint64_t>(hits) * Fewest_;
+    const std::uint64_t points = PointsPerColumn_[static_cast<std::size_t>(x)];
+    const auto [level, changed] = GradeLevelBy(static_cast<int>(stamp >> 28), [scaled, points](std::uint32_t limit) {
+        return limit == 0xFFFFFFFFu || scaled < (static_cast<std::uint64_t>(limit) + 1) * points;
+    });
     if (changed) stamp = (static_cast<std::uint32_t>(level) << 28) | hits;
     return changed;
 }

@@ -194,6 +194,9 @@ protected:
     void BeforeSweep() override;
 
 private:
+    // GradeLevel of a count known only through atMost(limit): count <= limit.
+    template <class FAtMost>
+    std::pair<int, bool> GradeLevelBy(int level, FAtMost&& atMost) const;
     // Recomputes the level of a cell; true when the stamp changed.
     bool Regrade(int x, std::size_t cellIndex);
 

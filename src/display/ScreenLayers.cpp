@@ -5,6 +5,7 @@
 #include "core/Decibels.h"
 #include "core/InternalError.h"
 #include "core/Numeric.h"
+#include "display/LargePages.h"
 #include "display/SignalScreen.h"
 
 namespace vt {
@@ -19,7 +20,7 @@ TScreenLayer::TScreenLayer(std::string name, bool marginFlag, int slot, int rows
     MaxX_ = static_cast<std::uint16_t>(columns - 1);
     MaxY_ = static_cast<std::uint16_t>(rows - 1);
     HalfHeight_ = static_cast<std::uint16_t>((rows - 1) >> 1);
-    Grid_.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), 0);
+    AssignOnLargePages(Grid_, static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), std::uint16_t{0});
 }
 
 void TScreenLayer::CellRangeError() { VT_INTERNAL_ERROR(SignalLayersUnitName, "Range check error"); }

@@ -68,6 +68,14 @@ public:
     void Refresh();
     bool HitTest(int tolerance, int x, int y) const;
 
+    // Asks for the cell's count and own word ahead of reading them; a cell outside asks for nothing.
+    void PrefetchCell(int x, int y) const {
+        if (static_cast<unsigned>(x) > MaxX_ || static_cast<unsigned>(y) > MaxY_) return;
+        const std::size_t i = InsideCellIndex(x, y);
+        __builtin_prefetch(&Grid_[i]);
+        if (CellWords_) __builtin_prefetch(CellWords_ + i);
+    }
+
     // Cells outside the grid are internal errors.
     std::uint16_t Cell(int x, int y) const { return Grid_[CellIndex(x, y)]; }
     void SetCell(int x, int y, std::uint16_t value) { Grid_[CellIndex(x, y)] = value; }
@@ -105,6 +113,8 @@ protected:
     virtual bool MarginHitTest(int tolerance, int x, int y) const;
 
     std::vector<std::uint16_t> Grid_;
+    // A layer's own word per cell, laid out as the cells (none: only the counts).
+    const std::uint32_t* CellWords_ = nullptr;
 
 private:
     std::string Name_;

@@ -5,6 +5,7 @@
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
+#include "display/LargePages.h"
 #include "display/SignalScreen.h"
 
 namespace vt {
@@ -395,7 +396,7 @@ TVectorSignalLayer::TVectorSignalLayer(std::string name, bool marginFlag, int sl
     // Column W and one beyond it take the closing and the right-edge columns.
     const auto n = static_cast<std::size_t>(columns) + 1;
     for (auto* v : {&First_, &Last_, &Max_, &Min_, &DrawnLo_, &DrawnHi_}) v->assign(n, 0);
-    LinePlane_.assign(Grid_.size(), 0);
+    AssignOnLargePages(LinePlane_, Grid_.size(), std::uint8_t{0});
     CellBytes_ = LinePlane_.data();
 }
 

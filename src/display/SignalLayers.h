@@ -117,8 +117,7 @@ protected:
     // the cells of a sweep lie a row apart in memory, and waiting for each in turn is most of a
     // point's cost on a large screen.
     void PrefetchPoint(int n, int r) const;
-    // A layer's own per-cell words and bytes that a placing touches (none: only the counts).
-    const std::uint32_t* CellWords_ = nullptr;
+    // A layer's own per-cell bytes that a placing touches (none: the counts and the words only).
     const std::uint8_t* CellBytes_ = nullptr;
     void MovePoint(int oldX, int oldRow, int newRow, int newX);
     // The point's cell loses it; its row becomes 0.

@@ -9,6 +9,7 @@
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
+#include "display/LargePages.h"
 #include "display/ScreenLayers.h"
 
 namespace vt {
@@ -24,7 +25,7 @@ void TSignalScreen::Resize(int left, int top, int width, int height) {
     // The waiting pixels were of the old size: the new bitmap starts from the screen's colour.
     AnyPending_ = false;
     TScanLinesScreen::Resize(left, top, width, height);
-    Words_.assign(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()), 0);
+    AssignOnLargePages(Words_, static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()), std::uint32_t{0});
     Pending_.assign(Words_.size() / 64 + 1, 0);
     PendingBlocks_.assign(Pending_.size() / 64 + 1, 0);
 }
@@ -57,16 +58,12 @@ void TSignalScreen::SettlePixels() {
     const auto width = static_cast<std::size_t>(Width());
     const int firstX = FirstLayerX();
     const std::uint32_t background = Color().ToPixel();
-    // In the order of the bitmap's memory, whatever order the pixels changed in; the row follows
-    // the rising index.
-    std::size_t rowStart = 0;
-    int y = 0;
     // A pixel of one owner (most of a sweep's) takes that owner's colour as the walk of the owners
     // gives it; a layer of one colour gives the same pixel all over, found once a settling.
     const TColor screenColour = Color();
     std::array<std::uint32_t, SlotCount> uniformPixel{};  // 0: not known yet
     std::uint32_t notUniform = 0;
-    const auto soleOwnerPixel = [&](std::uint32_t w, int x) {
+    const auto soleOwnerPixel = [&](std::uint32_t w, int x, int y) {
         ++Compositions_;
         const int slot = std::countr_zero(w);
         const TScreenLayer* layer = Slots_[static_cast<std::size_t>(slot)].Layer;
@@ -80,34 +77,64 @@ void TSignalScreen::SettlePixels() {
         }
         return SoleOwnerPixel(layer->CellColor(x, y), screenColour);
     };
+    // The waiting pixels a batch at a time, in the order of the bitmap's memory whatever order they
+    // changed in. A sweep leaves its pixels on rows of their own, each on lines of its own: the owner
+    // word and the bitmap's pixel of one some places ahead are asked for while one is composed, and
+    // the cell its sole owner reads for the colour half as far ahead, once its word is in. The
+    // bitmap's rows lie as the owner words do.
+    struct TWaiting {
+        std::uint32_t Index;
+        std::uint16_t Column, Row;
+    };
+    constexpr std::size_t Batch = 256;
+    constexpr std::size_t Ahead = 16;
+    constexpr std::size_t CellAhead = Ahead / 2;
+    std::array<TWaiting, Batch> waiting;
+    std::uint32_t* const pixels = canvas.Row(0);
+    const auto ask = [&](const TWaiting& p) {
+        __builtin_prefetch(&Words_[p.Index]);
+        __builtin_prefetch(pixels + p.Index, 1);
+    };
+    const auto compose = [&](std::size_t count) {
+        for (std::size_t k = 0; k < std::min(Ahead, count); ++k) ask(waiting[k]);
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k + Ahead < count) ask(waiting[k + Ahead]);
+            if (k + CellAhead < count) {
+                const TWaiting& p = waiting[k + CellAhead];
+                const std::uint32_t w = Words_[p.Index];
+                if (w != 0 && (w & (w - 1)) == 0)
+                    if (const TScreenLayer* layer = Slots_[static_cast<std::size_t>(std::countr_zero(w))].Layer)
+                        layer->PrefetchCell(p.Column + firstX, p.Row);
+            }
+            const TWaiting& p = waiting[k];
+            const std::uint32_t w = Words_[p.Index];
+            const int x = p.Column + firstX;
+            pixels[p.Index] = w == 0                ? background
+                              : (w & (w - 1)) == 0 ? soleOwnerPixel(w, x, p.Row)
+                                                   : ComposePixelColor(w, x, p.Row).ToPixel();
+        }
+    };
+    std::size_t count = 0;
+    std::size_t rowStart = 0;
+    std::uint16_t y = 0;
     for (std::size_t group = 0; group < PendingBlocks_.size(); ++group) {
         for (std::uint64_t blocks = std::exchange(PendingBlocks_[group], 0); blocks != 0; blocks &= blocks - 1) {
             const std::size_t block = group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
-            // The next block's first waiting pixel is asked for while this block's are composed: a
-            // sweep leaves few waiting pixels a block, each on lines of its own. The bitmap's rows lie
-            // as the owner words do.
-            if (const std::uint64_t later = blocks & (blocks - 1); later != 0) {
-                const std::size_t next = group * 64 + static_cast<std::size_t>(std::countr_zero(later));
-                if (const std::uint64_t nextBits = Pending_[next]; nextBits != 0) {
-                    const std::size_t j = next * 64 + static_cast<std::size_t>(std::countr_zero(nextBits));
-                    __builtin_prefetch(&Words_[j]);
-                    __builtin_prefetch(canvas.Row(0) + j, 1);
-                }
-            }
             for (std::uint64_t bits = std::exchange(Pending_[block], 0); bits != 0; bits &= bits - 1) {
                 const std::size_t i = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
                 while (i - rowStart >= width) {
                     rowStart += width;
                     ++y;
                 }
-                const std::uint32_t w = Words_[i];
-                const int column = static_cast<int>(i - rowStart);
-                canvas.Row(y)[column] = w == 0                ? background
-                                        : (w & (w - 1)) == 0 ? soleOwnerPixel(w, column + firstX)
-                                                             : ComposePixelColor(w, column + firstX, y).ToPixel();
+                waiting[count++] = {static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(i - rowStart), y};
+                if (count == Batch) {
+                    compose(count);
+                    count = 0;
+                }
             }
         }
     }
+    compose(count);
 }
 
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {

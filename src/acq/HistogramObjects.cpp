@@ -1,12 +1,8 @@
 #include "acq/HistogramObjects.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <new>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,14 +22,9 @@ constexpr std::size_t LargePage = std::size_t{2} << 20;
 constexpr std::size_t Lead = 16;
 
 // The zeroed map with its spare cell before it, aligned to large pages and asking the system for them
-// before the map is first touched.
-std::uint32_t* AllocateMap(std::size_t cells) {
-    const std::size_t bytes = (Lead + cells) * sizeof(std::uint32_t);
-    void* p = nullptr;
-    if (posix_memalign(&p, LargePage, bytes) != 0) throw std::bad_alloc();
-    madvise(p, bytes, MADV_HUGEPAGE);  // a hint: without large pages the map works the same
-    std::memset(p, 0, bytes);
-    return static_cast<std::uint32_t*>(p) + Lead;
+// before the map is first touched; its pages are cleared by the system as the hits first reach them.
+TZeroedPages AllocateMap(std::size_t cells) {
+    return TZeroedPages((Lead + cells) * sizeof(std::uint32_t), LargePage, true);
 }
 
 // Round to nearest, ties to even, as RoundHalfEven, without a library call (|d| < 2^51).
@@ -341,7 +332,8 @@ double TAxisHist::GetAcRms() const {
 
 TFullHist::TFullHist()
     : TAxisHist(false),
-      HitMap_(AllocateMap(MapCells)),
+      MapPages_(AllocateMap(MapCells)),
+      HitMap_(static_cast<std::uint32_t*>(MapPages_.Data()) + Lead),
       TouchedBlocks_(static_cast<std::size_t>(BlockColumns) * BlockRows, 0) {
     Active_ = false;
 }
@@ -368,8 +360,6 @@ void TFullHist::AddSample(std::uint16_t point, double value) {
             ExpBins_[b] += 1.0;
     }
 }
-
-void TFullHist::TFreeMap::operator()(std::uint32_t* p) const { std::free(p - Lead); }
 
 // One hit more on a cell kept negated; true on its first. On x86 the decrement and the test are one
 // instruction on the cell in memory. The address sanitizer sees no access made in assembly, so its
@@ -444,7 +434,7 @@ void TFullHist::AddValues(const double* values, int count) {
     // Then the increments, in a loop that does little else: its loads do not wait on each other, so
     // many misses are in flight at once. A cell's block is marked on the cell's first hit, which is
     // rare once the map has built up.
-    std::uint32_t* map = HitMap_.get() - 1;
+    std::uint32_t* map = HitMap_ - 1;
     std::uint8_t* touched = TouchedBlocks_.data();
 #pragma GCC unroll 4
     for (int q = 0; q < count; ++q) {
@@ -538,7 +528,7 @@ void TFullHist::Clear() {
     BinCount_ = 0;
     WaveformCount_ = 0;
     if (MapDirty_) {
-        std::fill(HitMap_.get(), HitMap_.get() + MapCells, 0u);
+        std::fill(HitMap_, HitMap_ + MapCells, 0u);
         std::fill(TouchedBlocks_.begin(), TouchedBlocks_.end(), std::uint8_t{0});
         MapDirty_ = false;
     }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/ZeroedPages.h"
+
 namespace vt {
 
 class TAxisHist {
@@ -185,10 +187,8 @@ private:
     // 1024 rows x 4096 points, 16 MiB: a record's points spread over many pages, so the map asks for
     // large pages where the system gives them. The cell before the first takes the points off the
     // screen when a record is folded.
-    struct TFreeMap {
-        void operator()(std::uint32_t* p) const;
-    };
-    std::unique_ptr<std::uint32_t[], TFreeMap> HitMap_;
+    TZeroedPages MapPages_;
+    std::uint32_t* HitMap_;
     std::vector<std::uint8_t> TouchedBlocks_;
     bool MapDirty_ = false;  // a point was added since the last wipe
 };

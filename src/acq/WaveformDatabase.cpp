@@ -39,14 +39,14 @@ void TWaveDatabase::Start(int source, double vertOffset, double vertScale) {
     VertOffset = vertOffset;
     VertScale = vertScale;
     Count = 0;
-    std::fill(Hits_.begin(), Hits_.end(), 0);
+    std::fill(Hits(), Hits() + HitCount, 0);
 }
 
 void TWaveDatabase::Add(int length) {
     ++Count;
     // Row = length: inside the grid for every record length (at most 4096 points).
     const int row = std::clamp(length, 0, MaxRow);
-    for (int c = FirstAddColumn; c <= LastAddColumn; ++c) ++Hits_[HitIndex(c, row)];
+    for (int c = FirstAddColumn; c <= LastAddColumn; ++c) ++Hits()[HitIndex(c, row)];
 }
 
 std::string TWaveDatabase::Serialize() const {
@@ -58,7 +58,7 @@ std::string TWaveDatabase::Serialize() const {
     PutF64(out.data() + 68, VertScale);
     PutU32(out.data() + 76, static_cast<std::uint32_t>(Count));
     char* hits = out.data() + HitsOffset;
-    for (std::size_t i = 0; i < Hits_.size(); ++i) PutU32(hits + 4 * i, static_cast<std::uint32_t>(Hits_[i]));
+    for (std::size_t i = 0; i < HitCount; ++i) PutU32(hits + 4 * i, static_cast<std::uint32_t>(Hits()[i]));
     return out;
 }
 
@@ -78,7 +78,7 @@ bool TWaveDatabase::Parse(std::string_view bytes) {
     HorUnit.clear();
     VertUnit.clear();
     const char* hits = bytes.data() + HitsOffset;
-    for (std::size_t i = 0; i < Hits_.size(); ++i) Hits_[i] = static_cast<std::int32_t>(GetU32(hits + 4 * i));
+    for (std::size_t i = 0; i < HitCount; ++i) Hits()[i] = static_cast<std::int32_t>(GetU32(hits + 4 * i));
     return true;
 }
 

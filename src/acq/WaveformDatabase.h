@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "core/ZeroedPages.h"
 
 namespace vt {
 
@@ -20,7 +21,9 @@ public:
     static constexpr int LastAddColumn = 500;
     static constexpr int MaxRow = 4096;
 
-    TWaveDatabase() : Hits_(static_cast<std::size_t>(Columns) * Rows) {}
+    static constexpr std::size_t HitCount = std::size_t{Columns} * Rows;
+
+    TWaveDatabase() : HitPages_(HitCount * sizeof(std::int32_t)) {}
 
     std::uint8_t Flag = 0;
     std::uint8_t Source = 0;
@@ -38,7 +41,7 @@ public:
     static std::size_t HitIndex(int column, int row) {
         return static_cast<std::size_t>(column) * Rows + static_cast<std::size_t>(row) - 1;
     }
-    std::int32_t Hit(int column, int row) const { return Hits_[HitIndex(column, row)]; }
+    std::int32_t Hit(int column, int row) const { return Hits()[HitIndex(column, row)]; }
 
     // A new database on a source: every counter 0.
     void Start(int source, double vertOffset, double vertScale);
@@ -51,7 +54,10 @@ public:
     bool Parse(std::string_view bytes);
 
 private:
-    std::vector<std::int32_t> Hits_;
+    std::int32_t* Hits() { return static_cast<std::int32_t*>(HitPages_.Data()); }
+    const std::int32_t* Hits() const { return static_cast<const std::int32_t*>(HitPages_.Data()); }
+    // 16 MiB of counters of which a run uses a few: the system clears a page as it is first used.
+    TZeroedPages HitPages_;
 };
 
 }  // namespace vt

@@ -19,6 +19,8 @@ public:
     virtual void CreatePanel() {}
     virtual void PlacePanel(int /*left*/, int /*top*/, int /*height*/, int /*width*/) {}
     virtual void SetPanelVisible(bool /*visible*/) {}
+    // Fills the caches the window's first showing needs (while the splash shows its lines anyway).
+    virtual void PrepareFirstShowing() {}
     virtual void AgePersistence() {}
     // Whether a layer keeps time (persistence or colour grading): only then does the clock tick.
     virtual bool HasHistoryLayers() const { return false; }

@@ -53,10 +53,7 @@ void ForgetOverlapping(std::vector<TShownText>& shown, TPixelRect cell) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-TSLBMP::TSLBMP() : Font_(QStringLiteral("Liberation Sans")) {
-    Font_.setPixelSize(11);
-    Font_.setStyleStrategy(QFont::NoAntialias);
-}
+TSLBMP::TSLBMP() : Font_(TCountGlyphBook::CanvasFont()) {}
 
 void TSLBMP::SetSize(int width, int height) {
     width = std::clamp(width, 0, MaxSide);
@@ -117,30 +114,33 @@ bool TSLBMP::TextFits(const QString& text, int room) const {
 
 int TSLBMP::TextHeight(const QString&) const { return Measures().Metrics.height(); }
 
-void TSLBMP::LearnCountGlyphs(TFontMeasures& m) {
-    auto glyphs = std::make_unique<TCountGlyphs>();
+std::shared_ptr<TSLBMP::TCountGlyphs> TSLBMP::LearnCountGlyphs(const QFont& font) {
+    auto glyphs = std::make_shared<TCountGlyphs>();
     TCountGlyphs& g = *glyphs;
-    m.Glyphs = std::move(glyphs);
-    const QFontMetricsF exact(m.Font);
+    g.Font = font;
+    const QFontMetrics metrics(font);
+    g.Ascent = metrics.ascent();
+    g.Height = metrics.height();
+    const QFontMetricsF exact(font);
     constexpr auto Count = CountLetters.size();
     // The painter places the letters at sums of their advances, kept in 64ths of a pixel.
     for (std::size_t k = 0; k < Count; ++k) {
         const qreal advance = exact.horizontalAdvance(QChar(static_cast<char16_t>(CountLetters[k]))) * Phases;
-        if (advance != std::round(advance) || advance < 0 || advance > 64 * Phases) return;
+        if (advance != std::round(advance) || advance < 0 || advance > 64 * Phases) return glyphs;
         g.Advances[k] = static_cast<int>(advance);
     }
     g.Usable = true;
-    const int ascent = m.Metrics.ascent();
-    const int height = m.Metrics.height();
+    const int ascent = g.Ascent;
+    const int height = g.Height;
     const auto same = [&](const std::u16string& text) {
         std::vector<std::uint8_t> letters;
         for (const char16_t c : text) letters.push_back(static_cast<std::uint8_t>(CountLetterIndex(c)));
         QImage composed(ProbeWidth, height + 2 * ProbeTop, QImage::Format_RGB32);
         composed.fill(0xFF000000);
-        const bool drawn = ComposeCount(m, letters, ProbeLeft, ProbeTop, [&](int x, int y) {
+        const bool drawn = ComposeCount(g, letters, ProbeLeft, ProbeTop, [&](int x, int y) {
             if (composed.valid(x, y)) composed.setPixel(x, y, ProbeInk);
         });
-        return drawn && Probe(m.Font, ascent, height, QString::fromStdU16String(text)) == composed;
+        return drawn && Probe(font, ascent, height, QString::fromStdU16String(text)) == composed;
     };
     // A pair's kerning is what it adds to the two advances.
     for (std::size_t a = 0; a < Count && g.Usable; ++a)
@@ -160,13 +160,13 @@ void TSLBMP::LearnCountGlyphs(TFontMeasures& m) {
                                         [static_cast<std::size_t>(CountLetterIndex(text[i]))];
         if (g.Usable && known && !same(text)) g.Usable = false;
     }
+    return glyphs;
 }
 
-const std::vector<TSLBMP::TCountGlyphs::TOffset>* TSLBMP::CountGlyph(TFontMeasures& m, std::size_t letter, int phase) {
-    TCountGlyphs& g = *m.Glyphs;
+const std::vector<TSLBMP::TCountGlyphs::TOffset>* TSLBMP::CountGlyph(TCountGlyphs& g, std::size_t letter, int phase) {
     const std::size_t i = letter * Phases + static_cast<std::size_t>(phase);
     if (g.Known[i]) return &g.Pixels[i];
-    const QImage image = Probe(m.Font, m.Metrics.ascent(), m.Metrics.height(),
+    const QImage image = Probe(g.Font, g.Ascent, g.Height,
                                QString(QChar(static_cast<char16_t>(CountLetters[letter]))), phase);
     std::vector<TCountGlyphs::TOffset>& pixels = g.Pixels[i];
     for (int y = 0; y < image.height(); ++y) {
@@ -186,14 +186,13 @@ const std::vector<TSLBMP::TCountGlyphs::TOffset>* TSLBMP::CountGlyph(TFontMeasur
 }
 
 template <class FSet>
-bool TSLBMP::ComposeCount(TFontMeasures& m, std::span<const std::uint8_t> letters, int x, int y, FSet&& set) {
-    const TCountGlyphs& g = *m.Glyphs;
+bool TSLBMP::ComposeCount(TCountGlyphs& g, std::span<const std::uint8_t> letters, int x, int y, FSet&& set) {
     int pen = x * Phases;
     for (std::size_t i = 0; i < letters.size(); ++i) {
         const std::uint8_t k = letters[i];
         // The pixel the pen is in and how far into it (a pen left of 0 too).
         const int pixel = pen >= 0 ? pen / Phases : -((-pen + Phases - 1) / Phases);
-        const auto* pixels = CountGlyph(m, k, pen - pixel * Phases);
+        const auto* pixels = CountGlyph(g, k, pen - pixel * Phases);
         if (!pixels) return false;
         for (const TCountGlyphs::TOffset& o : *pixels) set(pixel + o.Dx, y + o.Dy);
         pen += g.Advances[k];
@@ -213,16 +212,16 @@ bool TSLBMP::DrawCount(TPixelRect clip, int x, int y, const QString& text) {
         letters[n++] = static_cast<std::uint8_t>(k);
     }
     TFontMeasures& m = Measures();
-    if (!m.Glyphs) LearnCountGlyphs(m);
-    const TCountGlyphs& g = *m.Glyphs;
+    if (!m.Glyphs) m.Glyphs = Book_ ? Book_->Glyphs(m.Font) : LearnCountGlyphs(m.Font);
+    TCountGlyphs& g = *m.Glyphs;
     if (!g.Usable) return false;
     for (std::size_t i = 1; i < n; ++i)
         if (!g.PairKnown[letters[i - 1]][letters[i]]) return false;
     // The pixels are set only once every glyph is known to be usable: a text is drawn whole or shaped.
     const std::span<const std::uint8_t> run(letters.data(), n);
-    if (!ComposeCount(m, run, x, y, [](int, int) {})) return false;
+    if (!ComposeCount(g, run, x, y, [](int, int) {})) return false;
     const std::uint32_t ink = FontColor.ToPixel();
-    return ComposeCount(m, run, x, y, [&](int px, int py) {
+    return ComposeCount(g, run, x, y, [&](int px, int py) {
         if (px >= clip.Left && px <= clip.Right && py >= clip.Top && py <= clip.Bottom) Row(py)[px] = ink;
     });
 }
@@ -237,6 +236,23 @@ void TSLBMP::DrawText(TPixelRect rect, int x, int y, const QString& text) {
     painter.setFont(Font_);
     painter.setPen(QColor::fromRgb(FontColor.ToPixel()));
     painter.drawText(x, y + Measures().Metrics.ascent(), text);
+}
+
+// ---------------------------------------------------------------------------------------------------
+QFont TCountGlyphBook::CanvasFont() {
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setPixelSize(11);
+    font.setStyleStrategy(QFont::NoAntialias);
+    return font;
+}
+
+std::shared_ptr<TSLBMP::TCountGlyphs> TCountGlyphBook::Glyphs(const QFont& font) {
+    for (const auto& g : Fonts_)
+        if (g->Font == font) return g;
+    // As the bitmaps' own measures: a handful of fonts at most.
+    if (Fonts_.size() >= 16) Fonts_.clear();
+    Fonts_.push_back(TSLBMP::LearnCountGlyphs(font));
+    return Fonts_.back();
 }
 
 // ---------------------------------------------------------------------------------------------------

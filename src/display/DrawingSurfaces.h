@@ -55,6 +55,8 @@ struct TShownText {
 // Forgets the texts whose cells overlap the cell; neighbours share no more than their edge.
 void ForgetOverlapping(std::vector<TShownText>& shown, TPixelRect cell);
 
+class TCountGlyphBook;
+
 // The bitmap: pixels as four bytes in memory, blue, green, red and an opaque fourth byte, shown as
 // QImage::Format_RGB32 over the same memory; a table of row addresses rebuilt on every resize.
 class TSLBMP {
@@ -99,10 +101,15 @@ public:
     // Digits, spaces and slashes (a changing count) come from the font's glyph pixels kept once
     // drawn, where those are known to give the painter's very pixels; anything else is shaped.
     void DrawText(TPixelRect rect, int x, int y, const QString& text);
+    // The count glyphs of a font are then learnt once for every bitmap that shares the book; without
+    // one, the bitmap learns its own.
+    void ShareCountGlyphs(std::shared_ptr<TCountGlyphBook> book) { Book_ = std::move(book); }
 
     TPixelRect Bounds() const { return {0, 0, Width_ - 1, Height_ - 1}; }
 
 private:
+    friend class TCountGlyphBook;
+
     std::vector<std::uint32_t> Pixels_;
     std::vector<std::uint32_t*> Rows_;
     int Width_ = 0;
@@ -119,6 +126,9 @@ private:
         struct TOffset {
             std::int16_t Dx, Dy;
         };
+        QFont Font;
+        int Ascent = 0;
+        int Height = 0;
         bool Usable = false;
         std::array<int, CountLetters.size()> Advances{};
         std::array<std::array<int, CountLetters.size()>, CountLetters.size()> Kerning{};
@@ -135,20 +145,36 @@ private:
         QHash<QString, int> Widths;
         // Each Latin-1 letter's own advance, -1 until asked.
         std::array<int, 256> LetterAdvances;
-        // Made on the first count drawn in the font.
-        std::unique_ptr<TCountGlyphs> Glyphs;
+        // Taken on the first count drawn in the font.
+        std::shared_ptr<TCountGlyphs> Glyphs;
     };
     TFontMeasures& Measures() const;
-    static void LearnCountGlyphs(TFontMeasures& m);
+    static std::shared_ptr<TCountGlyphs> LearnCountGlyphs(const QFont& font);
     // The glyph pixels of a letter at a phase; none where the painter smooths them.
-    static const std::vector<TCountGlyphs::TOffset>* CountGlyph(TFontMeasures& m, std::size_t letter, int phase);
+    static const std::vector<TCountGlyphs::TOffset>* CountGlyph(TCountGlyphs& g, std::size_t letter, int phase);
     // Sets (x, y) for each pixel the letters give from pen position x (in pixels) at the text's top
     // y; false where the font's glyphs cannot be used.
     template <class FSet>
-    static bool ComposeCount(TFontMeasures& m, std::span<const std::uint8_t> letters, int x, int y, FSet&& set);
+    static bool ComposeCount(TCountGlyphs& g, std::span<const std::uint8_t> letters, int x, int y, FSet&& set);
     // False where the text must be shaped.
     bool DrawCount(TPixelRect clip, int x, int y, const QString& text);
     mutable std::vector<TFontMeasures> Measures_;
+    std::shared_ptr<TCountGlyphBook> Book_;
+};
+
+// The count glyphs learnt in each font, for the bitmaps that share them: learning a font draws and
+// compares a few hundred probes, worth doing once and, for the canvas font, before the window needs it.
+class TCountGlyphBook {
+public:
+    // Learns the font's count glyphs unless known.
+    void Learn(const QFont& font) { (void)Glyphs(font); }
+    // The font every bitmap's canvas starts with.
+    static QFont CanvasFont();
+
+private:
+    friend class TSLBMP;
+    std::shared_ptr<TSLBMP::TCountGlyphs> Glyphs(const QFont& font);
+    std::vector<std::shared_ptr<TSLBMP::TCountGlyphs>> Fonts_;
 };
 
 class TScanLinesScreen;
@@ -180,6 +206,7 @@ public:
         SettlePixels();
         return Bitmap_;
     }
+    void ShareCountGlyphs(std::shared_ptr<TCountGlyphBook> book) { Bitmap_.ShareCountGlyphs(std::move(book)); }
     const TSLBMP& Bitmap() const { return const_cast<TScanLinesScreen*>(this)->Bitmap(); }
 
     // Sets the bounds, the brush to the screen's colour and the bitmap's size.

@@ -41,6 +41,8 @@ bool TScopeDisplayServices::AcquisitionRunning() const {
     return link && link->AcquisitionRunning();
 }
 
+void TScopeDisplayServices::PrepareFirstShowing() { CountGlyphs_->Learn(TCountGlyphBook::CanvasFont()); }
+
 void TScopeDisplayServices::CreatePanel() {
     if (Panel_) return;
     TScopeCRT::TProgram program;
@@ -55,6 +57,8 @@ void TScopeDisplayServices::CreatePanel() {
     program.Colors = &Colors_;
     program.Timers = StripTimers;
     Panel_ = std::make_unique<TScopeCRT>(std::move(program), Hints_.get());
+    Panel_->TopStrip().ShareCountGlyphs(CountGlyphs_);
+    Panel_->BottomStrip().ShareCountGlyphs(CountGlyphs_);
     Panel_->BottomStrip().SetProviders(&Providers_);
     Panel_->OverlayDrags().WriteSetting = [this](const TIntKey& key, double value) {
         WriteSetting(Shell_.CommandTree(), key, value);

@@ -61,6 +61,7 @@ public:
 
     bool PanelExists() const override { return Panel_ != nullptr; }
     void CreatePanel() override;
+    void PrepareFirstShowing() override;
     void PlacePanel(int left, int top, int height, int width) override;
     void SetPanelVisible(bool visible) override;
     void AgePersistence() override;
@@ -159,6 +160,8 @@ private:
     std::int64_t ProgramStartMs_ = SteadyClockMs();
     TDisplayPanelView* View_ = nullptr;  // owned by the window
     TScreenColors Colors_;  // the panel reads it: goes after it
+    // The strips of every panel draw their counts in the same font: learnt once.
+    std::shared_ptr<TCountGlyphBook> CountGlyphs_ = std::make_shared<TCountGlyphBook>();
     std::unique_ptr<TScopeCRT> Panel_;
     std::function<void(int)> PreviousSwitchOff_;
     std::array<TSignalScreen*, 4> Batched_{};

@@ -1,7 +1,9 @@
 #include "ui/MainBlock.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 
@@ -137,7 +139,11 @@ int RunMainBlock(TVeltraneApplication& app, TShell& shell, TProgramLife& life, s
     }
     const bool connected = shell.Link()->IsInstrumentConnected();
     splashStatus(connected ? "Start in Main Mode..." : "Start in Demo Mode...");
-    splashSleep(500);
+    // The line stays at least this long: the caches the window needs first fill meanwhile.
+    QElapsedTimer lineShown;
+    lineShown.start();
+    shell.Display().PrepareFirstShowing();
+    splashSleep(std::max(0, 500 - static_cast<int>(lineShown.elapsed())));
     if (signalCame()) {
         closeSplash();
         return 1;

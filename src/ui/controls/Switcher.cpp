@@ -254,7 +254,9 @@ QFont FittedFont(const QFont& font, const QString& text, int room, double leastP
     // Mnemonic ampersands take no room.
     QString shown = text;
     shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    auto fits = [&] { return QFontMetrics(fitted).horizontalAdvance(shown) <= room; };
+    // No text fits a negative room (a control not laid out yet): the narrowest, smallest font then,
+    // without loading each font on the way to measure it.
+    auto fits = [&] { return room >= 0 && QFontMetrics(fitted).horizontalAdvance(shown) <= room; };
     // Narrower letters first: they stay legible where a smaller size soon does not, and every control
     // of a page keeps one letter height.
     for (int stretch = 95; !fits() && stretch >= 50; stretch -= 5) fitted.setStretch(stretch);

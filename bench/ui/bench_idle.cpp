@@ -33,16 +33,6 @@ namespace {
 
 using namespace vt;
 
-// Every question is answered No and every dialog cancelled: nothing may wait for a person.
-class TQuietDialogs final : public TUserDialogs {
-public:
-    TDialogAnswer AskErrorYesNo(QWidget*, const QString&) override { return TDialogAnswer::No; }
-    TDialogAnswer AskYesNoCancel(QWidget*, const QString&) override { return TDialogAnswer::No; }
-    void ShowError(QWidget*, const QString&) override {}
-    void ShowMessage(QWidget*, const QString&) override {}
-    bool ExecSaveDialog(QWidget*, TSaveDialogRequest&) override { return false; }
-};
-
 double ProcessCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -59,7 +49,8 @@ void RunProgram(const std::string& instrument, const std::function<void(TShell&,
     setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     TShell shell;
     TProgramLife life(shell);
-    TQuietDialogs dialogs;
+    // The program's own dialogs as a run without a screen has them: no box waits for a person.
+    TMessageBoxDialogs dialogs([] { return false; });
     TProgramFeatures features(shell, life, dialogs, {instrument}, 0);
     bool begun = false;
     QTimer poll;

@@ -33,16 +33,6 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-// Every question is answered No and every dialog cancelled: nothing may wait for a person.
-class TQuietDialogs final : public TUserDialogs {
-public:
-    TDialogAnswer AskErrorYesNo(QWidget*, const QString&) override { return TDialogAnswer::No; }
-    TDialogAnswer AskYesNoCancel(QWidget*, const QString&) override { return TDialogAnswer::No; }
-    void ShowError(QWidget*, const QString&) override {}
-    void ShowMessage(QWidget*, const QString&) override {}
-    bool ExecSaveDialog(QWidget*, TSaveDialogRequest&) override { return false; }
-};
-
 sockaddr_in Loopback(std::uint16_t port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -106,7 +96,8 @@ double StartToFirstReply(const std::filesystem::path& home) {
     const TClock::time_point start = TClock::now();
     TShell shell;
     TProgramLife life(shell);
-    TQuietDialogs dialogs;
+    // The program's own dialogs as a run without a screen has them: no box waits for a person.
+    TMessageBoxDialogs dialogs([] { return false; });
     TProgramFeatures features(shell, life, dialogs, {"Default_Demo"}, port);
     QObject run;
     double seconds = -1;

@@ -281,6 +281,9 @@ void TAutomationServer::Serve() {
             }
         }
         Serving_ = false;
+        // The slice's replies go out together now, not after the painting the loop may do first.
+        for (const auto& client : Clients_)
+            if (!client->Closed && client->Sent < client->Output.size()) Flush(*client);
     }
     KeepTotalOutputBound();
     Reap();
@@ -331,7 +334,7 @@ void TAutomationServer::Reply(TClient& c, const std::string& reply) {
         out.append(ch == ReplyLineSeparator || ch == '\0' ? ' ' : ch);
     }
     out.append('\n');
-    // Written out when the event loop next runs, so that a slice's replies go out together.
+    // Written out at the slice's end, so that its replies go out together.
     c.Output.append(out);
     c.Writable->setEnabled(true);
     if (c.Pending() > OutputLimit_) Drop(c, "does not read its replies");

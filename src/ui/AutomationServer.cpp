@@ -1,5 +1,6 @@
 #include "ui/AutomationServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QSocketNotifier>
@@ -220,7 +221,17 @@ void TAutomationServer::ScheduleServe() {
 
 void TAutomationServer::SetHolding(bool hold) {
     Holding_ = hold;
-    if (!hold) ScheduleServe();
+    if (!hold) QCoreApplication::postEvent(this, new QEvent(HeldLinesFreed()), Qt::HighEventPriority);
+}
+
+QEvent::Type TAutomationServer::HeldLinesFreed() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void TAutomationServer::customEvent(QEvent* event) {
+    if (event->type() == HeldLinesFreed()) Serve();
+    else QObject::customEvent(event);
 }
 
 void TAutomationServer::Serve() {

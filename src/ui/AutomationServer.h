@@ -6,6 +6,7 @@
 // socket is read while one client floods. A client that closes its sending side is answered every
 // line it sent, then closed.
 #include <QAbstractSocket>
+#include <QEvent>
 #include <QObject>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,12 @@ public:
     // is still under way); releasing serves them in order.
     void SetHolding(bool hold);
     bool Holding() const { return Holding_; }
+    // Posted, high first, when the holding ends: the window delivers it as soon as its start-up has
+    // ended, so that the held lines are answered before the window repaints what the start-up changed.
+    static QEvent::Type HeldLinesFreed();
+
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
     struct TLine {

@@ -26,6 +26,7 @@
 #include "core/CommandTree.h"
 #include "link/InstrumentLink.h"
 #include "link/InstrumentIdentity.h"
+#include "ui/AutomationServer.h"
 #include "ui/HelpViewer.h"
 #include "ui/MainCommandStrip.h"
 #include "ui/MainMenuButton.h"
@@ -276,9 +277,13 @@ void TMorda_fr::customEvent(QEvent* event) {
             endStart("The start-up failed: " + ExceptionMessage(std::current_exception()) + ".");
             return;
         }
-        if (!started && NoVisibleScreen())
+        if (!started && NoVisibleScreen()) {
             endStart("The identity of the instrument \"" + Shell_.StartInstrumentName +
                      "\" could not be read: \"Info:IndivData?\" got no reply.");
+            return;
+        }
+        // Lines a client sent during the start-up are answered before the window repaints.
+        QCoreApplication::sendPostedEvents(nullptr, TAutomationServer::HeldLinesFreed());
         return;
     }
     QWidget::customEvent(event);

@@ -172,7 +172,10 @@ int RunMainBlock(TVeltraneApplication& app, TShell& shell, TProgramLife& life, s
     splashStatus("Initialization Of All Vars And Handlers...");
     RegisterAllCommandHandlers(shell);
     splashStatus("All done.");
-    splashSleep(100);
+    // As the first line: the line stays at least this long, and the window gets ready meanwhile.
+    lineShown.restart();
+    window.PrepareFirstShowing();
+    splashSleep(std::max(0, 100 - static_cast<int>(lineShown.elapsed())));
     closeSplash();
     // The port is open from the window's creation on: its clients' lines are still held.
     if (signalCame()) return 1;

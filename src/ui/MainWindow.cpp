@@ -289,6 +289,8 @@ void TMorda_fr::customEvent(QEvent* event) {
     QWidget::customEvent(event);
 }
 
+void TMorda_fr::PrepareFirstShowing() { (void)grab(); }
+
 void TMorda_fr::ProcessPendingEvents() { QCoreApplication::processEvents(); }
 
 void TMorda_fr::OpenStartMenus() {

@@ -58,6 +58,9 @@ public:
     // False refuses the close; an exception refuses it too and reaches the error dialog.
     bool FormCloseQuery() { return Life_.CloseQuery(); }
     bool StartUpPosted() const { return StartUpPosted_; }
+    // Lays the window out and paints it once off the screen while the splash still shows, so that its
+    // first showing finds the panel's screens built and the fonts and glyphs it draws with loaded.
+    void PrepareFirstShowing();
 
     // --- the view of the life ---
     void ProcessPendingEvents() override;

@@ -21,6 +21,7 @@
 #include "acq/SignalSources.h"
 #include "core/CommandTree.h"
 #include "core/Shell.h"
+#include "display/ScopeDisplayServices.h"
 #include "program/ProgramLife.h"
 #include "ui/MainBlock.h"
 #include "ui/FramePacedUpdates.h"
@@ -151,9 +152,9 @@ public:
     std::vector<double> DelaysMs;
 };
 
-// The running demo for 3 s while another thread posts an event every 2 ms: how long an event from
-// outside waits for the main loop (the longest and the 99th percentile), against the idle slice;
-// and how many idle steps each turn of the loop runs.
+// The running demo for 3 s while another thread posts an event every 2 ms from its first
+// acquisitions on: how long an event from outside waits for the main loop (the longest and the 99th
+// percentile), against the idle slice; and how many idle steps each turn of the loop runs.
 void BM_DemoEventLatency(benchmark::State& state) {
     double longest = 0, p99 = 0, stepsPerTurn = 0;
     std::size_t events = 0;
@@ -167,11 +168,21 @@ void BM_DemoEventLatency(benchmark::State& state) {
             }
         });
         std::int64_t turns0 = 0, steps0 = 0;
+        QTimer acquiring;
         RunProgram(
             "Default_Demo",
-            [&](TShell&, TProgramLife&) {
-                if (TMorda_fr* m = MainWindowShown()) turns0 = m->IdleDriver().Turns(), steps0 = m->IdleDriver().Steps();
-                posting = true;
+            [&](TShell& shell, TProgramLife&) {
+                // Posting begins once the demo has acquired: the start-up's own first layout and
+                // painting of the menus it opens is no wait behind the idle pass.
+                QObject::connect(&acquiring, &QTimer::timeout, [&] {
+                    auto* display = dynamic_cast<TScopeDisplayServices*>(&shell.Display());
+                    if (!display || display->AcquisitionCount(ChannelIndex1) < 2) return;
+                    acquiring.stop();
+                    if (TMorda_fr* m = MainWindowShown())
+                        turns0 = m->IdleDriver().Turns(), steps0 = m->IdleDriver().Steps();
+                    posting = true;
+                });
+                acquiring.start(5);
             },
             3000, [&](TShell&) {
                 posting = false;

@@ -94,7 +94,7 @@ protected:
     void SetFiled(int x, int y, bool on);
     void ClearFiledPlane() { std::fill(Filed_.begin(), Filed_.end(), std::uint8_t{0}); }
 
-    std::vector<std::uint32_t> Stamps_;
+    TLargePageVector<std::uint32_t> Stamps_;
 
 private:
     const std::uint32_t* Clock_ = nullptr;

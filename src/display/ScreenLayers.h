@@ -112,7 +112,7 @@ protected:
     // A hit left of the plot, in the margin marker image of a waveform layer.
     virtual bool MarginHitTest(int tolerance, int x, int y) const;
 
-    std::vector<std::uint16_t> Grid_;
+    TLargePageVector<std::uint16_t> Grid_;
     // A layer's own word per cell, laid out as the cells (none: only the counts).
     const std::uint32_t* CellWords_ = nullptr;
 

@@ -209,7 +209,7 @@ private:
     // The last plotted point of this layer, for the interpolation to the right edge.
     int LastPlotColumn_ = 0;
     int LastPlotRow_ = 0;
-    std::vector<std::uint8_t> LinePlane_;
+    TLargePageVector<std::uint8_t> LinePlane_;
     TColor LineColour_;
 };
 

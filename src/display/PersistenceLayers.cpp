@@ -139,6 +139,10 @@ void TPersistSignalLayer::SetPersistTime(double seconds) {
     RefileMarked();
 }
 
+void TPersistSignalLayer::PutPoints(int first, std::span<const double> values) {
+    PutRun(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
+}
+
 void TPersistSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
     // Never 0: a cell left at clock 0 is still a remembered cell.
     Stamps_[cellIndex] = std::max<std::uint32_t>(ClockNow(), 1);
@@ -369,6 +373,10 @@ void TColorGrSignalLayer::RegradeAll() {
         return false;
     });
     EndUpdate();
+}
+
+void TColorGrSignalLayer::PutPoints(int first, std::span<const double> values) {
+    PutRun(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
 }
 
 void TColorGrSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {

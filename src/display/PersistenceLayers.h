@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -117,6 +118,7 @@ public:
                     TColor opaqueBackground) const override;
     TColor StoredCellColor(int, int) const override { return Color(); }
     void SetLayerColorAndOpacity(TColor colour) override;
+    void PutPoints(int first, std::span<const double> values) override;
 
     // Capped at 160000 s, kept in 1/100 s.
     void SetPersistTime(double seconds);
@@ -126,6 +128,7 @@ public:
     void AgeCells(bool expireAll);
 
 protected:
+    friend class TParentSignalLayer;
     void UnplotCell(int x, int y, std::size_t cellIndex) override;
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     void CellMarked(std::size_t cellIndex) override;
@@ -163,6 +166,7 @@ public:
                     TColor opaqueBackground) const override;
     TColor StoredCellColor(int, int) const override { return Color(); }
     void Erase() override;
+    void PutPoints(int first, std::span<const double> values) override;
 
     // Capped at 160000 s, kept in 1/100 s; 0 never restarts.
     void SetRefreshTime(double seconds);
@@ -187,6 +191,7 @@ public:
     std::uint32_t Hits(int x, int y) const { return Stamp(x, y) & MaxHitCount; }
 
 protected:
+    friend class TParentSignalLayer;
     void UnplotCell(int x, int y, std::size_t cellIndex) override;
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     void OnHit(int x, int y) override;

@@ -107,6 +107,11 @@ protected:
     std::size_t InsideCellIndex(int x, int y) const {
         return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_;
     }
+    // Asks for the owner word of the layer's pixel ahead of a change to it.
+    void PrefetchPixel(int x, int y) const {
+        if (Screen_) Screen_->PrefetchLayerPixel(x, y);
+    }
+
     // Whether a cell counts for a hit; the persistence, grade and vector layers ask more.
     virtual bool CellHit(int x, int y) const { return Cell(x, y) != 0; }
     // A hit left of the plot, in the margin marker image of a waveform layer.

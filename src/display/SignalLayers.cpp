@@ -188,46 +188,6 @@ void TParentSignalLayer::RowsOf(int first, std::span<const double> values, std::
     }
 }
 
-void TParentSignalLayer::PrefetchPoint(int n, int r) const {
-    const auto k = static_cast<std::size_t>(n);
-    const int col = Columns_[k];
-    if (col >= MaxX() || r == NaNRow) return;
-    const int old = Rows_[k];
-    const std::size_t from = InsideCellIndex(col, old);
-    const std::size_t to = InsideCellIndex(col, r);
-    __builtin_prefetch(&Grid_[from], 1);
-    __builtin_prefetch(&Grid_[to], 1);
-    if (CellWords_) {
-        __builtin_prefetch(CellWords_ + from, 1);
-        __builtin_prefetch(CellWords_ + to, 1);
-    }
-    if (CellBytes_) {
-        __builtin_prefetch(CellBytes_ + from);
-        __builtin_prefetch(CellBytes_ + to);
-    }
-    if (const TSignalScreen* screen = GetScreen()) {
-        screen->PrefetchLayerPixel(col, old);
-        screen->PrefetchLayerPixel(col, r);
-    }
-}
-
-template <class FPlace>
-void TParentSignalLayer::PutRun(int first, std::span<const double> values, FPlace&& place) {
-    std::array<std::uint16_t, MaxLayerPoints> rows;
-    RowsOf(first, values, rows.data());
-    // The rows are all known: the memory of the points a little ahead is asked for while these are
-    // placed.
-    constexpr std::size_t Ahead = 8;
-    const std::size_t count = values.size();
-    for (std::size_t k = 0; k < std::min(Ahead, count); ++k) PrefetchPoint(first + static_cast<int>(k), rows[k]);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + Ahead < count) PrefetchPoint(first + static_cast<int>(k + Ahead), rows[k + Ahead]);
-        const int n = first + static_cast<int>(k);
-        if (rows[k] == NaNRow) ReleasePoint(n);
-        else place(n, rows[k]);
-    }
-}
-
 template <class FPlace>
 void TParentSignalLayer::PutOne(int n, double value, FPlace&& place) {
     if (static_cast<unsigned>(n) >= static_cast<unsigned>(MaxLayerPoints))
@@ -473,7 +433,7 @@ void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
         }
         return;
     }
-    PlacePoint(n, r);
+    PlacePointOf<TVectorSignalLayer>(n, r);
     if (col != LastColumn_) StartColumn(col, r);
     else ExtendColumn(col, r);
     LastPlotColumn_ = col;
@@ -524,16 +484,23 @@ void TVectorSignalLayer::LinkColumns(int c) {
 }
 
 void TVectorSignalLayer::DrawLineRows(int c, int from, int to) {
-    for (int y = from; y <= to; ++y) {
-        const std::size_t i = CellIndex(c, y);
+    if (from > to) return;
+    // The ends checked, the rows between lie inside too.
+    CellIndex(c, from);
+    const std::size_t stride = static_cast<std::size_t>(Columns());
+    std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
+    for (int y = from; y <= to; ++y, i += stride) {
         LinePlane_[i] = 1;
         if (Grid_[i] == 0) SetPixel(c, y);
     }
 }
 
 void TVectorSignalLayer::EraseLineRows(int c, int from, int to) {
-    for (int y = from; y <= to; ++y) {
-        const std::size_t i = CellIndex(c, y);
+    if (from > to) return;
+    CellIndex(c, from);
+    const std::size_t stride = static_cast<std::size_t>(Columns());
+    std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
+    for (int y = from; y <= to; ++y, i += stride) {
         LinePlane_[i] = 0;
         if (Grid_[i] == 0) ClearPixel(c, y);
     }

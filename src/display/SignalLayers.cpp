@@ -175,7 +175,10 @@ void TParentSignalLayer::ReleasePoint(int n) {
 void TParentSignalLayer::RowsOf(int first, std::span<const double> values, std::uint16_t* rows) const {
     if (first < 0 || values.size() > static_cast<std::size_t>(MaxLayerPoints - first))
         VT_INTERNAL_ERROR(SignalLayersUnitName, "Range check error");
-    // RowOf of each, in a loop the compiler may widen; a NaN is marked after.
+    // RowOf of each, in a loop the compiler may widen; a NaN is marked after. The clipped row lies in
+    // 1..65534: adding and taking away 1.5 x 2^52 rounds it as nearbyint does in the default mode (to
+    // nearest, ties to even) without a call.
+    constexpr double Rounder = 6755399441055744.0;
     const double half = HalfHeight();
     const double offset = Offset_;
     const double scale = Scale_;
@@ -183,7 +186,7 @@ void TParentSignalLayer::RowsOf(int first, std::span<const double> values, std::
     const std::size_t n = values.size();
     for (std::size_t k = 0; k < n; ++k) {
         const double v = values[k];
-        const double r = std::nearbyint(std::clamp(half - (v - offset) * scale, 1.0, last));
+        const double r = (std::clamp(half - (v - offset) * scale, 1.0, last) + Rounder) - Rounder;
         rows[k] = std::isnan(v) ? NaNRow : static_cast<std::uint16_t>(r);
     }
 }

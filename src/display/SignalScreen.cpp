@@ -103,6 +103,7 @@ void TSignalScreen::SettlePixels() {
     std::array<std::uint16_t, Batch> groupColumns;
     std::size_t groupCount = 0;
     const TColor opaqueBackground(screenColour.Value & 0xFFFFFF);
+    const bool ranged = RangeAOn_ || RangeBOn_;
     const auto flushGroup = [&] {
         if (groupCount == 0) return;
         groupLayer->CellPixels(groupRow, firstX, std::span<const std::uint16_t>(groupColumns.data(), groupCount),
@@ -122,7 +123,7 @@ void TSignalScreen::SettlePixels() {
             }
             const int slot = std::countr_zero(w);
             const TScreenLayer* layer = Slots_[static_cast<std::size_t>(slot)].Layer;
-            if ((notUniform & w) == 0 || ((slot == slCh1 || slot == slCh2) && InIntensifiedRange(x))) {
+            if ((notUniform & w) == 0 || (ranged && (slot == slCh1 || slot == slCh2) && InIntensifiedRange(x))) {
                 pixels[p.Index] = soleOwnerPixel(w, x, p.Row);
                 continue;
             }

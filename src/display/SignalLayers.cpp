@@ -383,11 +383,6 @@ void TVectorSignalLayer::CellPixels(int y, int firstX, std::span<const std::uint
     PixelsOwnOrOther(y, firstX, columns, row, opaqueBackground, LineColour_);
 }
 
-void TVectorSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
-    if (LinePlane_[cellIndex] != 0) SetPixel(x, y);
-    else ClearPixel(x, y);
-}
-
 void TVectorSignalLayer::Erase() {
     BeginUpdate();
     for (int y = 0; y <= MaxY(); ++y)

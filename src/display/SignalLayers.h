@@ -148,9 +148,10 @@ protected:
         const std::size_t to = InsideCellIndex(col, r);
         __builtin_prefetch(&Grid_[from], 1);
         __builtin_prefetch(&Grid_[to], 1);
+        // The cell left keeps its own word; the cell taken reads it only where hits are counted.
         if (CellWords_) {
             __builtin_prefetch(CellWords_ + from, 1);
-            __builtin_prefetch(CellWords_ + to, 1);
+            if (CountsHits_) __builtin_prefetch(CellWords_ + to, 1);
         }
         if (CellBytes_) {
             __builtin_prefetch(CellBytes_ + from);
@@ -243,7 +244,10 @@ public:
 
 protected:
     friend class TParentSignalLayer;
-    void UnplotCell(int x, int y, std::size_t cellIndex) override;
+    void UnplotCell(int x, int y, std::size_t cellIndex) override {
+        if (LinePlane_[cellIndex] != 0) SetPixel(x, y);
+        else ClearPixel(x, y);
+    }
     void PlotCell(int, int) override {}
     void BeforeSweep() override { LastColumn_ = 0; }
     bool CellHit(int x, int y) const override { return Cell(x, y) != 0 || LinePlane_[CellIndex(x, y)] != 0; }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/Color.h"
+#include "display/LargePages.h"
 
 namespace vt {
 
@@ -110,7 +111,7 @@ public:
 private:
     friend class TCountGlyphBook;
 
-    std::vector<std::uint32_t> Pixels_;
+    TLargePageVector<std::uint32_t> Pixels_;
     std::vector<std::uint32_t*> Rows_;
     int Width_ = 0;
     int Height_ = 0;

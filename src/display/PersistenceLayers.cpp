@@ -32,44 +32,19 @@ TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFl
     Band_.assign(Width_ * KR_, 0);
 }
 
+void TComplicatedSignalLayer::BandRangeError() { VT_INTERNAL_ERROR(SignalLayersUnitName, "Vot ono BAND"); }
+
+void TComplicatedSignalLayer::KvRangeError() { VT_INTERNAL_ERROR(SignalLayersUnitName, "Vot ono Kv"); }
+
 bool TComplicatedSignalLayer::Marked(int x, int y) const {
     const std::size_t i = static_cast<std::size_t>(x) + static_cast<std::size_t>(y >> 3) * Width_;
     return i < Band_.size() && ((Band_[i] >> (y & 7)) & 1) != 0;
-}
-
-void TComplicatedSignalLayer::MarkCell(int x, int y) {
-    const auto k = static_cast<std::size_t>(y >> 3);
-    const std::size_t i = static_cast<std::size_t>(x) + k * Width_;
-    if (x < 0 || y < 0 || i >= Band_.size()) VT_INTERNAL_ERROR(SignalLayersUnitName, "Vot ono BAND");
-    if (Band_[i] == 0) {
-        const std::size_t kv = static_cast<std::size_t>(x >> 3) + k * KC_;
-        if (kv >= Kv_.size()) VT_INTERNAL_ERROR(SignalLayersUnitName, "Vot ono Kv");
-        Kv_[kv] = static_cast<std::uint8_t>(Kv_[kv] | (1u << (x & 7)));
-    }
-    const auto bit = static_cast<std::uint8_t>(1u << (y & 7));
-    if ((Band_[i] & bit) != 0) return;
-    Band_[i] = static_cast<std::uint8_t>(Band_[i] | bit);
-    if (!Filed_.empty() && (Filed_[i] & bit) == 0) CellMarked(static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width_);
 }
 
 void TComplicatedSignalLayer::SetFiled(int x, int y, bool on) {
     std::uint8_t& bits = Filed_[static_cast<std::size_t>(x) + static_cast<std::size_t>(y >> 3) * Width_];
     const auto bit = static_cast<std::uint8_t>(1u << (y & 7));
     bits = static_cast<std::uint8_t>(on ? bits | bit : bits & ~bit);
-}
-
-void TComplicatedSignalLayer::UnmarkCell(int x, int y) {
-    const auto k = static_cast<std::size_t>(y >> 3);
-    const std::size_t i = static_cast<std::size_t>(x) + k * Width_;
-    if (x < 0 || y < 0 || i >= Band_.size()) VT_INTERNAL_ERROR(SignalLayersUnitName, "Vot ono BAND");
-    const std::uint8_t was = Band_[i];
-    if (was == 0) return;
-    Band_[i] = static_cast<std::uint8_t>(was & ~(1u << (y & 7)));
-    if (Band_[i] == 0) {
-        const std::size_t kv = static_cast<std::size_t>(x >> 3) + k * KC_;
-        if (kv >= Kv_.size()) VT_INTERNAL_ERROR(SignalLayersUnitName, "Vot ono Kv");
-        Kv_[kv] = static_cast<std::uint8_t>(Kv_[kv] & ~(1u << (x & 7)));
-    }
 }
 
 void TComplicatedSignalLayer::ClearPlanes() {
@@ -137,6 +112,10 @@ void TPersistSignalLayer::SetPersistTime(double seconds) {
     if (grain == Grain_) return;
     Grain_ = grain;
     RefileMarked();
+}
+
+void TPersistSignalLayer::PutPoints(int first, std::span<const double> values) {
+    PutRun(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
 }
 
 void TPersistSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
@@ -227,6 +206,7 @@ void TPersistSignalLayer::AgeCells(bool expireAll) {
 TColorGrSignalLayer::TColorGrSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
     : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
     CountsHits_ = true;
+    ColourWords_ = true;
     PointsPerColumn_.assign(static_cast<std::size_t>(columns) + 1, 1);
     GradeColours_ = {TColor(0), TColor(0xFF800000), TColor(0xFF000080), TColor(0xFF008080), TColor(0xFF800080),
                      TColor(0xFF808000)};
@@ -254,17 +234,22 @@ void TColorGrSignalLayer::CellColors(int y, int firstX, std::span<const std::uin
 
 void TColorGrSignalLayer::CellPixels(int y, int firstX, std::span<const std::uint16_t> columns, std::uint32_t* row,
                                      TColor opaqueBackground) const {
-    // Level 0 shows the layer's colour; the level sits in the stamp's top four bits.
-    std::array<std::uint32_t, 16> pixels{};
-    pixels[0] = SoleOwnerPixel(Color(), opaqueBackground);
-    for (std::size_t level = 1; level < pixels.size(); ++level)
-        pixels[level] = level < GradeColours_.size() ? SoleOwnerPixel(GradeColours_[level], opaqueBackground) : pixels[0];
+    // Level 0 shows the layer's colour; the level sits in the stamp's top four bits. A settling asks
+    // a few cells at a time: the pixels are made again only when their colours change.
+    std::array<TColor, GradeCount + 2> from{};
+    from[0] = opaqueBackground;
+    from[1] = Color();
+    std::copy(GradeColours_.begin() + 1, GradeColours_.end(), from.begin() + 2);
+    if (!LevelPixelsKnown_ || from != LevelPixelsFrom_) {
+        LevelPixelsKnown_ = true;
+        LevelPixelsFrom_ = from;
+        LevelPixels_[0] = SoleOwnerPixel(Color(), opaqueBackground);
+        for (std::size_t level = 1; level < LevelPixels_.size(); ++level)
+            LevelPixels_[level] =
+                level < GradeColours_.size() ? SoleOwnerPixel(GradeColours_[level], opaqueBackground) : LevelPixels_[0];
+    }
+    const std::array<std::uint32_t, 16>& pixels = LevelPixels_;
     ValuesOfCells(y, firstX, columns, row, pixels[0], [this, &pixels](std::size_t i) { return pixels[Stamps_[i] >> 28]; });
-}
-
-bool TColorGrSignalLayer::IsEdgeCell(int x, int y) const {
-    if (y < 2 || y >= MaxY() - 1) return true;
-    return XYLayer_ && (x < 2 || x >= MaxX() - 1);
 }
 
 std::uint32_t TColorGrSignalLayer::NormalisedCount(int x, std::uint32_t hits) const {
@@ -369,6 +354,10 @@ void TColorGrSignalLayer::RegradeAll() {
         return false;
     });
     EndUpdate();
+}
+
+void TColorGrSignalLayer::PutPoints(int first, std::span<const double> values) {
+    PutRun(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
 }
 
 void TColorGrSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {

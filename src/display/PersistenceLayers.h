@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -32,8 +33,39 @@ public:
 
     std::uint32_t Stamp(int x, int y) const { return Stamps_[CellIndex(x, y)]; }
     bool Marked(int x, int y) const;
-    void MarkCell(int x, int y);
-    void UnmarkCell(int x, int y);
+    // Inline: a sweep marks and unmarks a cell or two for every point it places.
+    void MarkCell(int x, int y) {
+        const auto k = static_cast<std::size_t>(y >> 3);
+        const std::size_t i = static_cast<std::size_t>(x) + k * Width_;
+        if (x < 0 || y < 0 || i >= Band_.size()) [[unlikely]]
+            BandRangeError();
+        if (Band_[i] == 0) {
+            const std::size_t kv = static_cast<std::size_t>(x >> 3) + k * KC_;
+            if (kv >= Kv_.size()) [[unlikely]]
+                KvRangeError();
+            Kv_[kv] = static_cast<std::uint8_t>(Kv_[kv] | (1u << (x & 7)));
+        }
+        const auto bit = static_cast<std::uint8_t>(1u << (y & 7));
+        if ((Band_[i] & bit) != 0) return;
+        Band_[i] = static_cast<std::uint8_t>(Band_[i] | bit);
+        if (!Filed_.empty() && (Filed_[i] & bit) == 0)
+            CellMarked(static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width_);
+    }
+    void UnmarkCell(int x, int y) {
+        const auto k = static_cast<std::size_t>(y >> 3);
+        const std::size_t i = static_cast<std::size_t>(x) + k * Width_;
+        if (x < 0 || y < 0 || i >= Band_.size()) [[unlikely]]
+            BandRangeError();
+        const std::uint8_t was = Band_[i];
+        if (was == 0) return;
+        Band_[i] = static_cast<std::uint8_t>(was & ~(1u << (y & 7)));
+        if (Band_[i] == 0) {
+            const std::size_t kv = static_cast<std::size_t>(x >> 3) + k * KC_;
+            if (kv >= Kv_.size()) [[unlikely]]
+                KvRangeError();
+            Kv_[kv] = static_cast<std::uint8_t>(Kv_[kv] & ~(1u << (x & 7)));
+        }
+    }
     void ClearPlanes();
     int MarkedCount() const;
 
@@ -94,9 +126,12 @@ protected:
     void SetFiled(int x, int y, bool on);
     void ClearFiledPlane() { std::fill(Filed_.begin(), Filed_.end(), std::uint8_t{0}); }
 
-    std::vector<std::uint32_t> Stamps_;
+    TLargePageVector<std::uint32_t> Stamps_;
 
 private:
+    [[noreturn]] static void BandRangeError();
+    [[noreturn]] static void KvRangeError();
+
     const std::uint32_t* Clock_ = nullptr;
     std::vector<std::uint8_t> Kv_;
     std::vector<std::uint8_t> Band_;
@@ -117,6 +152,7 @@ public:
                     TColor opaqueBackground) const override;
     TColor StoredCellColor(int, int) const override { return Color(); }
     void SetLayerColorAndOpacity(TColor colour) override;
+    void PutPoints(int first, std::span<const double> values) override;
 
     // Capped at 160000 s, kept in 1/100 s.
     void SetPersistTime(double seconds);
@@ -126,6 +162,7 @@ public:
     void AgeCells(bool expireAll);
 
 protected:
+    friend class TParentSignalLayer;
     void UnplotCell(int x, int y, std::size_t cellIndex) override;
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     void CellMarked(std::size_t cellIndex) override;
@@ -163,6 +200,7 @@ public:
                     TColor opaqueBackground) const override;
     TColor StoredCellColor(int, int) const override { return Color(); }
     void Erase() override;
+    void PutPoints(int first, std::span<const double> values) override;
 
     // Capped at 160000 s, kept in 1/100 s; 0 never restarts.
     void SetRefreshTime(double seconds);
@@ -178,7 +216,10 @@ public:
     std::pair<int, bool> GradeLevel(int level, std::uint32_t n) const;
     void RegradeAll();
 
-    bool IsEdgeCell(int x, int y) const;
+    bool IsEdgeCell(int x, int y) const {
+        if (y < 2 || y >= MaxY() - 1) return true;
+        return XYLayer_ && (x < 2 || x >= MaxX() - 1);
+    }
     // Hits scaled by the points of the cell's column against the fewest of any column.
     std::uint32_t NormalisedCount(int x, std::uint32_t hits) const;
     int PointsPerColumn(int x) const { return PointsPerColumn_.at(static_cast<std::size_t>(x)); }
@@ -187,6 +228,7 @@ public:
     std::uint32_t Hits(int x, int y) const { return Stamp(x, y) & MaxHitCount; }
 
 protected:
+    friend class TParentSignalLayer;
     void UnplotCell(int x, int y, std::size_t cellIndex) override;
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     void OnHit(int x, int y) override;
@@ -207,6 +249,10 @@ private:
     bool XYLayer_ = false;
     std::array<TColor, GradeCount + 1> GradeColours_{};
     std::array<std::uint32_t, GradeCount + 1> Limits_{};
+    // CellPixels' pixel of each level, and the background, layer and grade colours it was made from.
+    mutable bool LevelPixelsKnown_ = false;
+    mutable std::array<TColor, GradeCount + 2> LevelPixelsFrom_{};
+    mutable std::array<std::uint32_t, 16> LevelPixels_{};
 };
 
 }  // namespace vt

@@ -68,12 +68,13 @@ public:
     void Refresh();
     bool HitTest(int tolerance, int x, int y) const;
 
-    // Asks for the cell's count and own word ahead of reading them; a cell outside asks for nothing.
+    // Asks for what the cell's colour reads (its count, and its own word where ColourWords_) ahead of
+    // reading it; a cell outside asks for nothing.
     void PrefetchCell(int x, int y) const {
         if (static_cast<unsigned>(x) > MaxX_ || static_cast<unsigned>(y) > MaxY_) return;
         const std::size_t i = InsideCellIndex(x, y);
         __builtin_prefetch(&Grid_[i]);
-        if (CellWords_) __builtin_prefetch(CellWords_ + i);
+        if (ColourWords_) __builtin_prefetch(CellWords_ + i);
     }
 
     // Cells outside the grid are internal errors.
@@ -107,14 +108,21 @@ protected:
     std::size_t InsideCellIndex(int x, int y) const {
         return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_;
     }
+    // Asks for the owner word of the layer's pixel ahead of a change to it.
+    void PrefetchPixel(int x, int y) const {
+        if (Screen_) Screen_->PrefetchLayerPixel(x, y);
+    }
+
     // Whether a cell counts for a hit; the persistence, grade and vector layers ask more.
     virtual bool CellHit(int x, int y) const { return Cell(x, y) != 0; }
     // A hit left of the plot, in the margin marker image of a waveform layer.
     virtual bool MarginHitTest(int tolerance, int x, int y) const;
 
-    std::vector<std::uint16_t> Grid_;
+    TLargePageVector<std::uint16_t> Grid_;
     // A layer's own word per cell, laid out as the cells (none: only the counts).
     const std::uint32_t* CellWords_ = nullptr;
+    // Whether the colour of a cell without a point reads its own word.
+    bool ColourWords_ = false;
 
 private:
     std::string Name_;

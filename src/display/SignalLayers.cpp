@@ -175,7 +175,10 @@ void TParentSignalLayer::ReleasePoint(int n) {
 void TParentSignalLayer::RowsOf(int first, std::span<const double> values, std::uint16_t* rows) const {
     if (first < 0 || values.size() > static_cast<std::size_t>(MaxLayerPoints - first))
         VT_INTERNAL_ERROR(SignalLayersUnitName, "Range check error");
-    // RowOf of each, in a loop the compiler may widen; a NaN is marked after.
+    // RowOf of each, in a loop the compiler may widen; a NaN is marked after. The clipped row lies in
+    // 1..65534: adding and taking away 1.5 x 2^52 rounds it as nearbyint does in the default mode (to
+    // nearest, ties to even) without a call.
+    constexpr double Rounder = 6755399441055744.0;
     const double half = HalfHeight();
     const double offset = Offset_;
     const double scale = Scale_;
@@ -183,48 +186,8 @@ void TParentSignalLayer::RowsOf(int first, std::span<const double> values, std::
     const std::size_t n = values.size();
     for (std::size_t k = 0; k < n; ++k) {
         const double v = values[k];
-        const double r = std::nearbyint(std::clamp(half - (v - offset) * scale, 1.0, last));
+        const double r = (std::clamp(half - (v - offset) * scale, 1.0, last) + Rounder) - Rounder;
         rows[k] = std::isnan(v) ? NaNRow : static_cast<std::uint16_t>(r);
-    }
-}
-
-void TParentSignalLayer::PrefetchPoint(int n, int r) const {
-    const auto k = static_cast<std::size_t>(n);
-    const int col = Columns_[k];
-    if (col >= MaxX() || r == NaNRow) return;
-    const int old = Rows_[k];
-    const std::size_t from = InsideCellIndex(col, old);
-    const std::size_t to = InsideCellIndex(col, r);
-    __builtin_prefetch(&Grid_[from], 1);
-    __builtin_prefetch(&Grid_[to], 1);
-    if (CellWords_) {
-        __builtin_prefetch(CellWords_ + from, 1);
-        __builtin_prefetch(CellWords_ + to, 1);
-    }
-    if (CellBytes_) {
-        __builtin_prefetch(CellBytes_ + from);
-        __builtin_prefetch(CellBytes_ + to);
-    }
-    if (const TSignalScreen* screen = GetScreen()) {
-        screen->PrefetchLayerPixel(col, old);
-        screen->PrefetchLayerPixel(col, r);
-    }
-}
-
-template <class FPlace>
-void TParentSignalLayer::PutRun(int first, std::span<const double> values, FPlace&& place) {
-    std::array<std::uint16_t, MaxLayerPoints> rows;
-    RowsOf(first, values, rows.data());
-    // The rows are all known: the memory of the points a little ahead is asked for while these are
-    // placed.
-    constexpr std::size_t Ahead = 8;
-    const std::size_t count = values.size();
-    for (std::size_t k = 0; k < std::min(Ahead, count); ++k) PrefetchPoint(first + static_cast<int>(k), rows[k]);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (k + Ahead < count) PrefetchPoint(first + static_cast<int>(k + Ahead), rows[k + Ahead]);
-        const int n = first + static_cast<int>(k);
-        if (rows[k] == NaNRow) ReleasePoint(n);
-        else place(n, rows[k]);
     }
 }
 
@@ -420,11 +383,6 @@ void TVectorSignalLayer::CellPixels(int y, int firstX, std::span<const std::uint
     PixelsOwnOrOther(y, firstX, columns, row, opaqueBackground, LineColour_);
 }
 
-void TVectorSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
-    if (LinePlane_[cellIndex] != 0) SetPixel(x, y);
-    else ClearPixel(x, y);
-}
-
 void TVectorSignalLayer::Erase() {
     BeginUpdate();
     for (int y = 0; y <= MaxY(); ++y)
@@ -473,7 +431,7 @@ void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
         }
         return;
     }
-    PlacePoint(n, r);
+    PlacePointOf<TVectorSignalLayer>(n, r);
     if (col != LastColumn_) StartColumn(col, r);
     else ExtendColumn(col, r);
     LastPlotColumn_ = col;
@@ -524,16 +482,23 @@ void TVectorSignalLayer::LinkColumns(int c) {
 }
 
 void TVectorSignalLayer::DrawLineRows(int c, int from, int to) {
-    for (int y = from; y <= to; ++y) {
-        const std::size_t i = CellIndex(c, y);
+    if (from > to) return;
+    // The ends checked, the rows between lie inside too.
+    CellIndex(c, from);
+    const std::size_t stride = static_cast<std::size_t>(Columns());
+    std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
+    for (int y = from; y <= to; ++y, i += stride) {
         LinePlane_[i] = 1;
         if (Grid_[i] == 0) SetPixel(c, y);
     }
 }
 
 void TVectorSignalLayer::EraseLineRows(int c, int from, int to) {
-    for (int y = from; y <= to; ++y) {
-        const std::size_t i = CellIndex(c, y);
+    if (from > to) return;
+    CellIndex(c, from);
+    const std::size_t stride = static_cast<std::size_t>(Columns());
+    std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
+    for (int y = from; y <= to; ++y, i += stride) {
         LinePlane_[i] = 0;
         if (Grid_[i] == 0) ClearPixel(c, y);
     }

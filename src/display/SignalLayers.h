@@ -113,10 +113,53 @@ protected:
     void PutOne(int n, double value, FPlace&& place);
     // Point n, not NaN, at row r.
     void PlacePoint(int n, int r);
+    // PlacePoint with the cell hooks of TLayer (which befriends this class) called directly: a run of
+    // points makes no call through the table for each.
+    template <class TLayer>
+    void PlacePointOf(int n, int r) {
+        const auto k = static_cast<std::size_t>(n);
+        const int col = Columns_[k];
+        if (col >= MaxX()) return;
+        auto& layer = static_cast<TLayer&>(*this);
+        if (CountsHits_) layer.TLayer::OnHit(col, r);
+        const int old = Rows_[k];
+        Rows_[k] = static_cast<std::uint16_t>(r);
+        if (r == old) return;
+        // Both cells lie inside the plot: rows and columns were clipped to it when placed.
+        if (old != 0) {
+            const std::size_t i = InsideCellIndex(col, old);
+            if (--Grid_[i] == 0) layer.TLayer::UnplotCell(col, old, i);
+        }
+        const std::size_t j = InsideCellIndex(col, r);
+        if (Grid_[j]++ == 0) {
+            SetPixel(col, r);
+            layer.TLayer::PlotCell(col, r);
+        }
+    }
     // Asks for what placing point n at row r will read and write, a few points ahead of placing it:
     // the cells of a sweep lie a row apart in memory, and waiting for each in turn is most of a
     // point's cost on a large screen.
-    void PrefetchPoint(int n, int r) const;
+    void PrefetchPoint(int n, int r) const {
+        const auto k = static_cast<std::size_t>(n);
+        const int col = Columns_[k];
+        if (col >= MaxX() || r == NaNRow) return;
+        const int old = Rows_[k];
+        const std::size_t from = InsideCellIndex(col, old);
+        const std::size_t to = InsideCellIndex(col, r);
+        __builtin_prefetch(&Grid_[from], 1);
+        __builtin_prefetch(&Grid_[to], 1);
+        // The cell left keeps its own word; the cell taken reads it only where hits are counted.
+        if (CellWords_) {
+            __builtin_prefetch(CellWords_ + from, 1);
+            if (CountsHits_) __builtin_prefetch(CellWords_ + to, 1);
+        }
+        if (CellBytes_) {
+            __builtin_prefetch(CellBytes_ + from);
+            __builtin_prefetch(CellBytes_ + to);
+        }
+        PrefetchPixel(col, old);
+        PrefetchPixel(col, r);
+    }
     // A layer's own per-cell bytes that a placing touches (none: the counts and the words only).
     const std::uint8_t* CellBytes_ = nullptr;
     void MovePoint(int oldX, int oldRow, int newRow, int newX);
@@ -146,6 +189,23 @@ private:
     bool MarkerHighlighted_ = false;
     int MarkerRow_ = mrNone;
 };
+
+template <class FPlace>
+void TParentSignalLayer::PutRun(int first, std::span<const double> values, FPlace&& place) {
+    std::array<std::uint16_t, MaxLayerPoints> rows;
+    RowsOf(first, values, rows.data());
+    // The rows are all known: the memory of the points a little ahead is asked for while these are
+    // placed.
+    constexpr std::size_t Ahead = 8;
+    const std::size_t count = values.size();
+    for (std::size_t k = 0; k < std::min(Ahead, count); ++k) PrefetchPoint(first + static_cast<int>(k), rows[k]);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k + Ahead < count) PrefetchPoint(first + static_cast<int>(k + Ahead), rows[k + Ahead]);
+        const int n = first + static_cast<int>(k);
+        if (rows[k] == NaNRow) ReleasePoint(n);
+        else place(n, rows[k]);
+    }
+}
 
 class TSimpleSignalLayer : public TParentSignalLayer {
 public:
@@ -183,7 +243,11 @@ public:
     }
 
 protected:
-    void UnplotCell(int x, int y, std::size_t cellIndex) override;
+    friend class TParentSignalLayer;
+    void UnplotCell(int x, int y, std::size_t cellIndex) override {
+        if (LinePlane_[cellIndex] != 0) SetPixel(x, y);
+        else ClearPixel(x, y);
+    }
     void PlotCell(int, int) override {}
     void BeforeSweep() override { LastColumn_ = 0; }
     bool CellHit(int x, int y) const override { return Cell(x, y) != 0 || LinePlane_[CellIndex(x, y)] != 0; }
@@ -209,7 +273,7 @@ private:
     // The last plotted point of this layer, for the interpolation to the right edge.
     int LastPlotColumn_ = 0;
     int LastPlotRow_ = 0;
-    std::vector<std::uint8_t> LinePlane_;
+    TLargePageVector<std::uint8_t> LinePlane_;
     TColor LineColour_;
 };
 

@@ -202,7 +202,7 @@ private:
     int RangeBFrom_ = 0;
     int RangeBTo_ = 0;
     // Row-major like the bitmap.
-    std::vector<std::uint32_t> Words_;
+    TLargePageVector<std::uint32_t> Words_;
     // One bit a pixel, by word index, for the pixels waiting to be composed, and one bit for each
     // block of 64 of those that has any: a frame visits only the blocks with waiting pixels.
     std::vector<std::uint64_t> Pending_;

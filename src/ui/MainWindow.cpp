@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <stdexcept>
@@ -344,6 +345,13 @@ void TMorda_fr::RestorePreviousIdleHandler() {
 
 bool TMorda_fr::MyIdleHandler() { return Life_.IdleStep(); }
 
+namespace {
+std::int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 void TMorda_fr::FollowTimerRequests() {
     auto follow = [](QTimer& timer, bool on) {
         if (on && !timer.isActive()) timer.start();
@@ -351,7 +359,16 @@ void TMorda_fr::FollowTimerRequests() {
     };
     for (int i = 0; i < static_cast<int>(TMainTimer::Count); ++i)
         follow(MainTimers_[i], Life_.TimerWanted(static_cast<TMainTimer>(i)));
-    if (const int ms = Shell_.TakeIdleWake(); ms >= 0) IdleWakeTimer_.start(ms);
+    if (const int ms = Shell_.TakeIdleWake(); ms >= 0) {
+        // Requests are whole milliseconds of a millisecond clock: a wake already set that falls due
+        // no later and less than a millisecond sooner is the same request, and stands. Each step
+        // asks again while an acquisition waits; restarting the timer each time is churn.
+        const std::int64_t due = SteadyNowNs() + std::int64_t{ms} * 1'000'000;
+        if (!IdleWakeTimer_.isActive() || IdleWakeDueNs_ > due || due - IdleWakeDueNs_ >= 1'000'000) {
+            IdleWakeTimer_.start(ms);
+            IdleWakeDueNs_ = due;
+        }
+    }
 }
 
 void TMorda_fr::OnException(const std::string& message) {

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/MenuKinds.h"
@@ -168,6 +169,7 @@ private:
 
     std::array<QTimer, static_cast<int>(TMainTimer::Count)> MainTimers_;
     QTimer IdleWakeTimer_;
+    std::int64_t IdleWakeDueNs_ = 0;  // when the wake timer falls due, on the steady clock
     QTimer* DeferTimer_ = nullptr;
     int DeferSide_ = RightSide;
     int DeferTarget_ = 0;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <utility>
@@ -34,6 +35,7 @@
 #include "ui/controls/CommandSwitchers.h"
 #include "ui/controls/Switcher.h"
 #include "ui/QtColor.h"
+#include "ui/TimerRunning.h"
 #include "ui/controls/LanguageForm.h"
 #include "ui/UiFeature.h"
 #include "ui/UserDialogs.h"
@@ -100,6 +102,12 @@ void SetPlace(QWidget& w, const TPlace& p) { w.setGeometry(p.Left, p.Top, p.Widt
 // How the window takes part: local and remote, remote only, hidden.
 const TChoiceKey GuiKey{"Gui", 0};
 
+std::int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+// How long past its time a persistence tick may wait for an acquisition's wake.
+constexpr int PersistSlackMs = 4;
 }  // namespace
 
 TMorda_fr::TMorda_fr(TShell& shell, TProgramLife& life, TUserDialogs& dialogs, QWidget* parent)
@@ -157,12 +165,22 @@ TMorda_fr::TMorda_fr(TShell& shell, TProgramLife& life, TUserDialogs& dialogs, Q
     for (int i = 0; i < static_cast<int>(TMainTimer::Count); ++i) {
         const auto timer = static_cast<TMainTimer>(i);
         MainTimers_[i].setInterval(MainTimerIntervalMs(timer));
+        if (timer == TMainTimer::VariablePersist) continue;
         connect(&MainTimers_[i], &QTimer::timeout, this,
                 [this, timer] { GuardedProgramCall([this, timer] { Life_.TimerTick(timer); }); });
     }
+    // The persistence ticks on a fixed grid, each tick taken by the first acquisition wake at or after
+    // its time; the timer, set a little past that, takes a tick that no wake comes for.
+    PersistTimer().setSingleShot(true);
+    connect(&PersistTimer(), &QTimer::timeout, this, [this] { PersistTick(SteadyNowNs()); });
     // A deadline of the acquisition: the timer's event wakes the idle handler.
     IdleWakeTimer_.setSingleShot(true);
-    connect(&IdleWakeTimer_, &QTimer::timeout, this, [] {});
+    connect(&IdleWakeTimer_, &QTimer::timeout, this, [this] {
+        if (TimerRunning(PersistTimer())) {
+            const std::int64_t now = SteadyNowNs();
+            if (now >= PersistDueNs_) PersistTick(now);
+        }
+    });
 
     if (auto* app = dynamic_cast<TVeltraneApplication*>(QCoreApplication::instance())) {
         app->OnException = [this](const std::string& message) { OnException(message); };
@@ -345,26 +363,45 @@ void TMorda_fr::RestorePreviousIdleHandler() {
 
 bool TMorda_fr::MyIdleHandler() { return Life_.IdleStep(); }
 
-namespace {
-std::int64_t SteadyNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+void TMorda_fr::StartPersistTimer(std::int64_t now) {
+    const std::int64_t ms = (PersistDueNs_ - now + 999'999) / 1'000'000;
+    PersistTimer().start(static_cast<int>(std::max<std::int64_t>(ms, 0)) + PersistSlackMs);
 }
-}  // namespace
+
+void TMorda_fr::PersistTick(std::int64_t now) {
+    // The next tick keeps the grid, as a repeating timer does; one that fell a whole period behind
+    // starts the grid anew.
+    const std::int64_t period = std::int64_t{MainTimerIntervalMs(TMainTimer::VariablePersist)} * 1'000'000;
+    PersistDueNs_ += period;
+    if (PersistDueNs_ <= now) PersistDueNs_ = now + period;
+    StartPersistTimer(now);
+    GuardedProgramCall([this] { Life_.TimerTick(TMainTimer::VariablePersist); });
+}
 
 void TMorda_fr::FollowTimerRequests() {
     auto follow = [](QTimer& timer, bool on) {
-        if (on && !timer.isActive()) timer.start();
-        if (!on && timer.isActive()) timer.stop();
+        if (on && !TimerRunning(timer)) timer.start();
+        if (!on && TimerRunning(timer)) timer.stop();
     };
-    for (int i = 0; i < static_cast<int>(TMainTimer::Count); ++i)
-        follow(MainTimers_[i], Life_.TimerWanted(static_cast<TMainTimer>(i)));
+    for (int i = 0; i < static_cast<int>(TMainTimer::Count); ++i) {
+        const auto timer = static_cast<TMainTimer>(i);
+        const bool on = Life_.TimerWanted(timer);
+        if (timer != TMainTimer::VariablePersist || on == TimerRunning(PersistTimer())) {
+            follow(MainTimers_[i], on);
+        } else if (on) {
+            const std::int64_t now = SteadyNowNs();
+            PersistDueNs_ = now + std::int64_t{MainTimerIntervalMs(timer)} * 1'000'000;
+            StartPersistTimer(now);
+        } else {
+            PersistTimer().stop();
+        }
+    }
     if (const int ms = Shell_.TakeIdleWake(); ms >= 0) {
         // Requests are whole milliseconds of a millisecond clock: a wake already set that falls due
         // no later and less than a millisecond sooner is the same request, and stands. Each step
         // asks again while an acquisition waits; restarting the timer each time is churn.
         const std::int64_t due = SteadyNowNs() + std::int64_t{ms} * 1'000'000;
-        if (!IdleWakeTimer_.isActive() || IdleWakeDueNs_ > due || due - IdleWakeDueNs_ >= 1'000'000) {
+        if (!TimerRunning(IdleWakeTimer_) || IdleWakeDueNs_ > due || due - IdleWakeDueNs_ >= 1'000'000) {
             IdleWakeTimer_.start(ms);
             IdleWakeDueNs_ = due;
         }

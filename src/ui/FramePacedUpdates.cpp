@@ -2,7 +2,6 @@
 
 #include <QRegion>
 #include <QWidget>
-#include <chrono>
 #include <limits>
 
 #include "display/AreaScaling.h"
@@ -12,29 +11,17 @@ namespace vt {
 
 namespace {
 qint64 Area(const QRect& r) { return static_cast<qint64>(r.width()) * r.height(); }
-std::int64_t SteadyNowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 }  // namespace
 
 TFramePacedUpdates::TFramePacedUpdates(QWidget& widget) : Widget_(widget) {
     Frame_.setSingleShot(true);
-    Frame_.setTimerType(Qt::PreciseTimer);
-    Frame_.setInterval(DisplayFrameMs + FrameSlackMs);
+    Frame_.setInterval(DisplayFrameMs);
     QObject::connect(&Frame_, &QTimer::timeout, [this] { EndFrame(); });
 }
 
 void TFramePacedUpdates::Mark(const QRect& rect) {
     if (rect.isEmpty()) return;
-    // Frames start at the same changes as they would with the timer ending each on time: the frame
-    // rate stays, and an acquisition's wake paints what waited rather than a wake of its own.
-    const std::int64_t now = SteadyNowNs();
-    if (TimerRunning(Frame_) && now >= FrameDueNs_) EndFrame();
-    if (!TimerRunning(Frame_)) {
-        Frame_.start();
-        FrameDueNs_ = now + std::int64_t{DisplayFrameMs} * 1'000'000;
-    }
+    if (!TimerRunning(Frame_)) Frame_.start();
     // Touching counts as meeting: the pixels of a sweep change side by side.
     const QRect near = rect.adjusted(-1, -1, 1, 1);
     for (int i = 0; i < Count_; ++i) {

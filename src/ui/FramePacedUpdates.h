@@ -6,7 +6,6 @@
 #include <QRect>
 #include <QTimer>
 #include <array>
-#include <cstdint>
 
 class QWidget;
 
@@ -14,17 +13,12 @@ namespace vt {
 
 // 60 frames a second.
 inline constexpr int DisplayFrameMs = 16;
-// How long a frame whose time is up may wait for the next change to end it, rather than waking the
-// loop for itself.
-inline constexpr int FrameSlackMs = 4;
 
 class TFramePacedUpdates {
 public:
     explicit TFramePacedUpdates(QWidget& widget);
 
-    // A changed rectangle in the widget's coordinates; the first of a frame starts the frame. The
-    // first after the frame's time ends that frame and starts the next, so the frame's end shares
-    // the wake of what made the change; its timer ends a frame that no change follows in time.
+    // A changed rectangle in the widget's coordinates; the first of a frame starts the frame.
     void Mark(const QRect& rect);
     // The frame's end (its timer's work): the region of the frame's rectangles, one update.
     void EndFrame();
@@ -40,7 +34,6 @@ private:
     std::array<QRect, MaxRects> Rects_{};
     int Count_ = 0;
     QTimer Frame_;
-    std::int64_t FrameDueNs_ = 0;  // the frame's time is up, on the steady clock
 };
 
 }  // namespace vt

@@ -169,18 +169,14 @@ TMorda_fr::TMorda_fr(TShell& shell, TProgramLife& life, TUserDialogs& dialogs, Q
         connect(&MainTimers_[i], &QTimer::timeout, this,
                 [this, timer] { GuardedProgramCall([this, timer] { Life_.TimerTick(timer); }); });
     }
-    // The persistence ticks on a fixed grid, each tick taken by the first acquisition wake at or after
-    // its time; the timer, set a little past that, takes a tick that no wake comes for.
+    // The persistence ticks on a fixed grid, each tick taken by the first idle step at or after its
+    // time that sets the acquisition's next wake; the timer, set a little past that, takes a tick that
+    // no such step comes for.
     PersistTimer().setSingleShot(true);
     connect(&PersistTimer(), &QTimer::timeout, this, [this] { PersistTick(SteadyNowNs()); });
     // A deadline of the acquisition: the timer's event wakes the idle handler.
     IdleWakeTimer_.setSingleShot(true);
-    connect(&IdleWakeTimer_, &QTimer::timeout, this, [this] {
-        if (TimerRunning(PersistTimer())) {
-            const std::int64_t now = SteadyNowNs();
-            if (now >= PersistDueNs_) PersistTick(now);
-        }
-    });
+    connect(&IdleWakeTimer_, &QTimer::timeout, this, [] {});
 
     if (auto* app = dynamic_cast<TVeltraneApplication*>(QCoreApplication::instance())) {
         app->OnException = [this](const std::string& message) { OnException(message); };
@@ -400,11 +396,15 @@ void TMorda_fr::FollowTimerRequests() {
         // Requests are whole milliseconds of a millisecond clock: a wake already set that falls due
         // no later and less than a millisecond sooner is the same request, and stands. Each step
         // asks again while an acquisition waits; restarting the timer each time is churn.
-        const std::int64_t due = SteadyNowNs() + std::int64_t{ms} * 1'000'000;
+        const std::int64_t now = SteadyNowNs();
+        const std::int64_t due = now + std::int64_t{ms} * 1'000'000;
         if (!TimerRunning(IdleWakeTimer_) || IdleWakeDueNs_ > due || due - IdleWakeDueNs_ >= 1'000'000) {
             IdleWakeTimer_.start(ms);
             IdleWakeDueNs_ = due;
         }
+        // A tick that is due ages the persistence here, while the acquisition waits, rather than
+        // waking the loop for itself or holding up the acquisition's next read.
+        if (TimerRunning(PersistTimer()) && now >= PersistDueNs_) PersistTick(now);
     }
 }
 

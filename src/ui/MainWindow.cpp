@@ -106,7 +106,7 @@ std::int64_t SteadyNowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-// How long past its time a persistence tick may wait for an acquisition's wake.
+// How long past its time a persistence tick may wait for an idle step that sets the acquisition's wake.
 constexpr int PersistSlackMs = 4;
 }  // namespace
 

@@ -55,6 +55,15 @@ bool SwitchOff(THandler* h) {
     return true;
 }
 
+// A generator routing: none while absent, else whether it is off. Registered with its key it is a
+// choice; the acquisition asks this for every pass, so the choice is read without a cast's search.
+std::optional<bool> RoutingOff(TCommandTree* tree, const TChoiceKey& key) {
+    if (!tree) return std::nullopt;
+    if (THandler* h = tree->KeyedHandler(key)) return static_cast<const TRadioSwHandler*>(h)->GetItemIndex() == 0;
+    if (THandler* h = tree->UnkeyedHandler(key)) return SwitchOff(h);
+    return std::nullopt;
+}
+
 // The per-channel settings that decide whether both channels can be acquired alike: the deskew
 // (which the channel menu ties to the alternate mode) and whether each channel is the instrument's or
 // a simulated source. An unregistered setting reads equal.
@@ -63,9 +72,9 @@ bool ChannelSettingsAgree(TShell& shell) {
     const auto* d1 = FindSettingAs<TEditHandler>(tree, ChannelKeySet[0].Deskew);
     const auto* d2 = FindSettingAs<TEditHandler>(tree, ChannelKeySet[1].Deskew);
     if (d1 && d2 && d1->GetValueAsDouble() != d2->GetValueAsDouble()) return false;
-    THandler* g1 = FindSettingAs<THandler>(tree, GeneratorKeys.RoutingCh1);
-    THandler* g2 = FindSettingAs<THandler>(tree, GeneratorKeys.RoutingCh2);
-    return !(g1 && g2) || SwitchOff(g1) == SwitchOff(g2);
+    const std::optional<bool> off1 = RoutingOff(tree, GeneratorKeys.RoutingCh1);
+    const std::optional<bool> off2 = RoutingOff(tree, GeneratorKeys.RoutingCh2);
+    return !(off1 && off2) || *off1 == *off2;
 }
 
 int EffectiveChannel(TShell& shell, int channel) {

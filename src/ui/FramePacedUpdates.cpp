@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "display/AreaScaling.h"
+#include "ui/TimerRunning.h"
 
 namespace vt {
 
@@ -20,7 +21,7 @@ TFramePacedUpdates::TFramePacedUpdates(QWidget& widget) : Widget_(widget) {
 
 void TFramePacedUpdates::Mark(const QRect& rect) {
     if (rect.isEmpty()) return;
-    if (!Frame_.isActive()) Frame_.start();
+    if (!TimerRunning(Frame_)) Frame_.start();
     // Touching counts as meeting: the pixels of a sweep change side by side.
     const QRect near = rect.adjusted(-1, -1, 1, 1);
     for (int i = 0; i < Count_; ++i) {

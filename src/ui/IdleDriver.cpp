@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <chrono>
 
+#include "ui/TimerRunning.h"
 #include "ui/VeltraneApplication.h"
 
 namespace vt {
@@ -49,7 +50,7 @@ bool TIdleDriver::event(QEvent* event) {
 }
 
 void TIdleDriver::AboutToBlock() {
-    if (!EventSeen_ || Running_ || !Handler_ || Again_.isActive()) return;
+    if (!EventSeen_ || Running_ || !Handler_ || TimerRunning(Again_)) return;
     // The pass runs here, before the loop waits, rather than on a timer of its own: each batch of
     // events would otherwise pay a second turn of the loop and its poll. It is sent as an event, so
     // that what it deletes later goes at the next turn as from any handler, also in a nested loop.

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <utility>
 #include <stdexcept>
@@ -34,6 +36,7 @@
 #include "ui/controls/CommandSwitchers.h"
 #include "ui/controls/Switcher.h"
 #include "ui/QtColor.h"
+#include "ui/TimerRunning.h"
 #include "ui/controls/LanguageForm.h"
 #include "ui/UiFeature.h"
 #include "ui/UserDialogs.h"
@@ -100,6 +103,12 @@ void SetPlace(QWidget& w, const TPlace& p) { w.setGeometry(p.Left, p.Top, p.Widt
 // How the window takes part: local and remote, remote only, hidden.
 const TChoiceKey GuiKey{"Gui", 0};
 
+std::int64_t SteadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+// How long past its time a persistence tick may wait for an idle step that sets the acquisition's wake.
+constexpr int PersistSlackMs = 4;
 }  // namespace
 
 TMorda_fr::TMorda_fr(TShell& shell, TProgramLife& life, TUserDialogs& dialogs, QWidget* parent)
@@ -157,9 +166,15 @@ TMorda_fr::TMorda_fr(TShell& shell, TProgramLife& life, TUserDialogs& dialogs, Q
     for (int i = 0; i < static_cast<int>(TMainTimer::Count); ++i) {
         const auto timer = static_cast<TMainTimer>(i);
         MainTimers_[i].setInterval(MainTimerIntervalMs(timer));
+        if (timer == TMainTimer::VariablePersist) continue;
         connect(&MainTimers_[i], &QTimer::timeout, this,
                 [this, timer] { GuardedProgramCall([this, timer] { Life_.TimerTick(timer); }); });
     }
+    // The persistence ticks on a fixed grid, each tick taken by the first idle step at or after its
+    // time that sets the acquisition's next wake; the timer, set a little past that, takes a tick that
+    // no such step comes for.
+    PersistTimer().setSingleShot(true);
+    connect(&PersistTimer(), &QTimer::timeout, this, [this] { PersistTick(SteadyNowNs()); });
     // A deadline of the acquisition: the timer's event wakes the idle handler.
     IdleWakeTimer_.setSingleShot(true);
     connect(&IdleWakeTimer_, &QTimer::timeout, this, [] {});
@@ -351,14 +366,53 @@ void TMorda_fr::RestorePreviousIdleHandler() {
 
 bool TMorda_fr::MyIdleHandler() { return Life_.IdleStep(); }
 
+void TMorda_fr::StartPersistTimer(std::int64_t now) {
+    const std::int64_t ms = (PersistDueNs_ - now + 999'999) / 1'000'000;
+    PersistTimer().start(static_cast<int>(std::max<std::int64_t>(ms, 0)) + PersistSlackMs);
+}
+
+void TMorda_fr::PersistTick(std::int64_t now) {
+    // The next tick keeps the grid, as a repeating timer does; one that fell a whole period behind
+    // starts the grid anew.
+    const std::int64_t period = std::int64_t{MainTimerIntervalMs(TMainTimer::VariablePersist)} * 1'000'000;
+    PersistDueNs_ += period;
+    if (PersistDueNs_ <= now) PersistDueNs_ = now + period;
+    StartPersistTimer(now);
+    GuardedProgramCall([this] { Life_.TimerTick(TMainTimer::VariablePersist); });
+}
+
 void TMorda_fr::FollowTimerRequests() {
     auto follow = [](QTimer& timer, bool on) {
-        if (on && !timer.isActive()) timer.start();
-        if (!on && timer.isActive()) timer.stop();
+        if (on && !TimerRunning(timer)) timer.start();
+        if (!on && TimerRunning(timer)) timer.stop();
     };
-    for (int i = 0; i < static_cast<int>(TMainTimer::Count); ++i)
-        follow(MainTimers_[i], Life_.TimerWanted(static_cast<TMainTimer>(i)));
-    if (const int ms = Shell_.TakeIdleWake(); ms >= 0) IdleWakeTimer_.start(ms);
+    for (int i = 0; i < static_cast<int>(TMainTimer::Count); ++i) {
+        const auto timer = static_cast<TMainTimer>(i);
+        const bool on = Life_.TimerWanted(timer);
+        if (timer != TMainTimer::VariablePersist || on == TimerRunning(PersistTimer())) {
+            follow(MainTimers_[i], on);
+        } else if (on) {
+            const std::int64_t now = SteadyNowNs();
+            PersistDueNs_ = now + std::int64_t{MainTimerIntervalMs(timer)} * 1'000'000;
+            StartPersistTimer(now);
+        } else {
+            PersistTimer().stop();
+        }
+    }
+    if (const int ms = Shell_.TakeIdleWake(); ms >= 0) {
+        // Requests are whole milliseconds of a millisecond clock: a wake already set that falls due
+        // no later and less than a millisecond sooner is the same request, and stands. Each step
+        // asks again while an acquisition waits; restarting the timer each time is churn.
+        const std::int64_t now = SteadyNowNs();
+        const std::int64_t due = now + std::int64_t{ms} * 1'000'000;
+        if (!TimerRunning(IdleWakeTimer_) || IdleWakeDueNs_ > due || due - IdleWakeDueNs_ >= 1'000'000) {
+            IdleWakeTimer_.start(ms);
+            IdleWakeDueNs_ = due;
+        }
+        // A tick that is due ages the persistence here, while the acquisition waits, rather than
+        // waking the loop for itself or holding up the acquisition's next read.
+        if (TimerRunning(PersistTimer()) && now >= PersistDueNs_) PersistTick(now);
+    }
 }
 
 void TMorda_fr::OnException(const std::string& message) {

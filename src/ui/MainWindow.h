@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "core/MenuKinds.h"
@@ -145,6 +146,10 @@ private:
     // Texts of the window from the chosen language file.
     void TranslateWindow();
     void RestorePreviousIdleHandler();
+    // Ages the persistence and sets the grid's next tick.
+    void PersistTick(std::int64_t now);
+    // The timer for the grid's next tick, a little past it: the tick a wake of the loop takes first.
+    void StartPersistTimer(std::int64_t now);
     void ApplyVisibility();
     std::string LangStr(const char* key) const;
     // Over USB or LAN.
@@ -171,6 +176,8 @@ private:
 
     std::array<QTimer, static_cast<int>(TMainTimer::Count)> MainTimers_;
     QTimer IdleWakeTimer_;
+    std::int64_t IdleWakeDueNs_ = 0;  // when the wake timer falls due, on the steady clock
+    std::int64_t PersistDueNs_ = 0;   // when the next persistence tick is due, on the steady clock
     QTimer* DeferTimer_ = nullptr;
     int DeferSide_ = RightSide;
     int DeferTarget_ = 0;

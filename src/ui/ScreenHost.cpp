@@ -37,6 +37,9 @@ void TScreenHost::ScreenGone(const TScanLinesScreen& screen) {
 }
 
 void TScreenHost::paintEvent(QPaintEvent* event) {
+    // The host is painted with the panel beneath it every frame; with no screen of its own shown it
+    // draws nothing, and a painter's set-up would be all its cost.
+    if (std::none_of(Screens_.begin(), Screens_.end(), [](const TScanLinesScreen* s) { return s->Visible(); })) return;
     QPainter painter(this);
     const QPoint origin = window() != this ? mapTo(window(), QPoint()) : QPoint();
     for (const TScanLinesScreen* s : Screens_)

@@ -112,7 +112,6 @@ int RunMainBlock(TVeltraneApplication& app, TShell& shell, TProgramLife& life, s
     shell.SetFullHist(MakeOwnedPart(std::make_unique<TFullHist>()));
     InitLanguages(shell, dialogs);
     QGuiApplication::setApplicationName(QStringLiteral("Veltrane"));
-    app.WaitForFontConfig();
     ForEachUiFeature(life.Features(), [](TUiFeature& f) { f.ShowSplash(); });
     TLinkClock* clock = nullptr;
     ForEachUiFeature(life.Features(), [&clock](TUiFeature& f) {

@@ -5,17 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "ui/FontConfigPreload.h"
-
 namespace vt {
 
-// The font configuration's reading starts before the application object is made (its base comes
-// first), so that it runs beside the program's start until the first font is needed.
-class TVeltraneApplication : private TFontConfigPreload, public QApplication {
+class TVeltraneApplication : public QApplication {
 public:
     TVeltraneApplication(int& argc, char** argv);
-    // Returns once the font configuration is read; anything that looks up a font comes after it.
-    void WaitForFontConfig() { TFontConfigPreload::Wait(); }
     bool notify(QObject* receiver, QEvent* event) override;
 
     // Receives the message of every exception caught at an entry from the event loop.

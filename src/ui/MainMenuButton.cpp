@@ -112,7 +112,11 @@ double TButtonOfMainMenu::OwnCaptionPoints() const {
     return OwnPoints_;
 }
 
-QFont TButtonOfMainMenu::CaptionFont() const {
+QFont TButtonOfMainMenu::CaptionFont() const { return DrawnCaption().Font; }
+
+QString TButtonOfMainMenu::ShownCaption() const { return DrawnCaption().Shown; }
+
+const TButtonOfMainMenu::TDrawnCaption& TButtonOfMainMenu::DrawnCaption() const {
     // A row reads as one: every caption in it takes the size of its smallest, and only narrows its
     // letters further where it needs to.
     double points = OwnCaptionPoints();
@@ -121,21 +125,27 @@ QFont TButtonOfMainMenu::CaptionFont() const {
             if (const auto* b = dynamic_cast<const TButtonOfMainMenu*>(child);
                 b && b != this && !b->Caption_.isEmpty() && b->y() == y())
                 points = std::min(points, b->OwnCaptionPoints());
-    QFont font = this->font();
+    const int room = CaptionRoom().width();
+    if (points == Drawn_.Points && room == Drawn_.Room && Caption_ == Drawn_.Caption && font() == Drawn_.Base)
+        return Drawn_;
+    Drawn_.Points = points;
+    Drawn_.Room = room;
+    Drawn_.Caption = Caption_;
+    Drawn_.Base = font();
+    QFont font = Drawn_.Base;
     font.setPointSizeF(points);
-    return FittedFont(font, Caption_, CaptionRoom().width(), MainMenuLeastPoints);
-}
-
-QString TButtonOfMainMenu::ShownCaption() const {
+    Drawn_.Font = FittedFont(font, Caption_, room, MainMenuLeastPoints);
     // Cut at its end, a caption still starts as the user knows it; cut at both ends it reads as none.
     // (The toolkit's own elision measures narrowed letters at their full width.)
-    const QFontMetrics metrics(CaptionFont());
-    const int room = CaptionRoom().width();
-    if (metrics.horizontalAdvance(Caption_) <= room) return Caption_;
-    const QChar ellipsis(0x2026);
-    QString start = Caption_;
-    while (!start.isEmpty() && metrics.horizontalAdvance(start + ellipsis) > room) start.chop(1);
-    return start + ellipsis;
+    const QFontMetrics metrics(Drawn_.Font);
+    Drawn_.Shown = Caption_;
+    if (metrics.horizontalAdvance(Caption_) > room) {
+        const QChar ellipsis(0x2026);
+        QString start = Caption_;
+        while (!start.isEmpty() && metrics.horizontalAdvance(start + ellipsis) > room) start.chop(1);
+        Drawn_.Shown = start + ellipsis;
+    }
+    return Drawn_;
 }
 
 void TButtonOfMainMenu::mousePressEvent(QMouseEvent* event) {

@@ -58,6 +58,18 @@ private:
     mutable int OwnPointsRoom_ = -1;
     mutable QFont OwnPointsFont_;
     mutable double OwnPoints_ = 0;
+    // The font and text drawn, kept until the row's size, the caption, the room or the font change:
+    // each is a search over fonts that measures the caption.
+    struct TDrawnCaption {
+        double Points = -1;
+        QString Caption;
+        int Room = -1;
+        QFont Base;
+        QFont Font;
+        QString Shown;
+    };
+    const TDrawnCaption& DrawnCaption() const;
+    mutable TDrawnCaption Drawn_;
 };
 
 }  // namespace vt

@@ -43,7 +43,6 @@ private:
 
 TColorComboBox::TColorComboBox(QWidget* parent) : QComboBox(parent) {
     resize(width(), 22);
-    setItemDelegate(new TDelegate(*this));
     // The slots follow the rows, however the rows are added or removed.
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         Slots_.insert(Slots_.begin() + first, static_cast<std::size_t>(last - first + 1), TSlot{});
@@ -194,6 +193,16 @@ void TColorComboBox::DrawItem(QPainter& p, const QRect& rect, int index, bool fo
     p.setFont(FittedFont(font(), itemText(index), rect.width() - 2));
     p.drawText(rect.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, itemText(index));
     p.restore();
+}
+
+void TColorComboBox::showPopup() {
+    // The list's own delegate comes with its first showing: setting it makes the drop-down list, and
+    // most boxes of a window are never opened.
+    if (!DelegateSet_) {
+        setItemDelegate(new TDelegate(*this));
+        DelegateSet_ = true;
+    }
+    QComboBox::showPopup();
 }
 
 void TColorComboBox::paintEvent(QPaintEvent*) {

@@ -58,6 +58,8 @@ public:
     // the others in their own colours.
     void DrawItem(QPainter& painter, const QRect& rect, int index, bool focused, bool disabled) const;
 
+    void showPopup() override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -77,6 +79,7 @@ private:
     std::vector<TSlot> Slots_;  // one per item, kept in step with the list's rows
     int LastAccepted_ = -1;
     bool Quiet_ = false;
+    bool DelegateSet_ = false;
     TOnChange OnChange_;
 };
 

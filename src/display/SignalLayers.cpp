@@ -5,7 +5,6 @@
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
-#include "display/LargePages.h"
 #include "display/SignalScreen.h"
 
 namespace vt {
@@ -359,8 +358,6 @@ TVectorSignalLayer::TVectorSignalLayer(std::string name, bool marginFlag, int sl
     // Column W and one beyond it take the closing and the right-edge columns.
     const auto n = static_cast<std::size_t>(columns) + 1;
     for (auto* v : {&First_, &Last_, &Max_, &Min_, &DrawnLo_, &DrawnHi_}) v->assign(n, 0);
-    AssignOnLargePages(LinePlane_, Grid_.size(), std::uint8_t{0});
-    CellBytes_ = LinePlane_.data();
 }
 
 void TVectorSignalLayer::SetLayerColorAndOpacity(TColor colour) {
@@ -385,13 +382,11 @@ void TVectorSignalLayer::CellPixels(int y, int firstX, std::span<const std::uint
 
 void TVectorSignalLayer::Erase() {
     BeginUpdate();
-    for (int y = 0; y <= MaxY(); ++y)
-        for (int x = 0; x <= MaxX(); ++x) {
-            std::uint8_t& line = LinePlane_[CellIndex(x, y)];
-            if (line == 0) continue;
-            line = 0;
-            ClearPixel(x, y);
-        }
+    for (int x = 0; x <= MaxX(); ++x) {
+        const auto k = static_cast<std::size_t>(x);
+        if (DrawnLo_[k] == 0) continue;
+        for (int y = DrawnLo_[k]; y <= DrawnHi_[k]; ++y) ClearPixel(x, y);
+    }
     TParentSignalLayer::Erase();
     std::fill(DrawnLo_.begin(), DrawnLo_.end(), std::uint16_t{0});
     std::fill(DrawnHi_.begin(), DrawnHi_.end(), std::uint16_t{0});
@@ -403,11 +398,12 @@ void TVectorSignalLayer::Repaint() {
     if (!GetScreen()) return;
     BeginUpdate();
     TParentSignalLayer::Repaint();
-    for (int y = 0; y <= MaxY(); ++y)
-        for (int x = 0; x <= MaxX(); ++x) {
-            const std::size_t i = CellIndex(x, y);
-            if (LinePlane_[i] != 0 && Grid_[i] == 0) SetPixel(x, y);
-        }
+    for (int x = 0; x <= MaxX(); ++x) {
+        const auto k = static_cast<std::size_t>(x);
+        if (DrawnLo_[k] == 0) continue;
+        for (int y = DrawnLo_[k]; y <= DrawnHi_[k]; ++y)
+            if (Grid_[CellIndex(x, y)] == 0) SetPixel(x, y);
+    }
     EndUpdate();
 }
 
@@ -487,10 +483,8 @@ void TVectorSignalLayer::DrawLineRows(int c, int from, int to) {
     CellIndex(c, from);
     const std::size_t stride = static_cast<std::size_t>(Columns());
     std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
-    for (int y = from; y <= to; ++y, i += stride) {
-        LinePlane_[i] = 1;
+    for (int y = from; y <= to; ++y, i += stride)
         if (Grid_[i] == 0) SetPixel(c, y);
-    }
 }
 
 void TVectorSignalLayer::EraseLineRows(int c, int from, int to) {
@@ -498,10 +492,8 @@ void TVectorSignalLayer::EraseLineRows(int c, int from, int to) {
     CellIndex(c, from);
     const std::size_t stride = static_cast<std::size_t>(Columns());
     std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
-    for (int y = from; y <= to; ++y, i += stride) {
-        LinePlane_[i] = 0;
+    for (int y = from; y <= to; ++y, i += stride)
         if (Grid_[i] == 0) ClearPixel(c, y);
-    }
 }
 
 void TVectorSignalLayer::DrawColumnSpan(int c, int lo, int hi) {
@@ -524,7 +516,7 @@ void TVectorSignalLayer::CopyToMonoBitmap(TSLBMP& bitmap, bool withMargin) const
     TParentSignalLayer::CopyToMonoBitmap(bitmap, withMargin);
     for (int y = 1; y < MaxY(); ++y)
         for (int x = 1; x < MaxX(); ++x)
-            if (LinePlane_[CellIndex(x, y)] != 0) bitmap.SetPixel(x + MarkerColumns, y, clWhite);
+            if (OnLine(x, y)) bitmap.SetPixel(x + MarkerColumns, y, clWhite);
 }
 
 }  // namespace vt

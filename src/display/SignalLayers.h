@@ -153,15 +153,9 @@ protected:
             __builtin_prefetch(CellWords_ + from, 1);
             if (CountsHits_) __builtin_prefetch(CellWords_ + to, 1);
         }
-        if (CellBytes_) {
-            __builtin_prefetch(CellBytes_ + from);
-            __builtin_prefetch(CellBytes_ + to);
-        }
         PrefetchPixel(col, old);
         PrefetchPixel(col, r);
     }
-    // A layer's own per-cell bytes that a placing touches (none: the counts and the words only).
-    const std::uint8_t* CellBytes_ = nullptr;
     void MovePoint(int oldX, int oldRow, int newRow, int newX);
     // The point's cell loses it; its row becomes 0.
     void ReleasePoint(int n);
@@ -236,7 +230,10 @@ public:
     void CopyToMonoBitmap(TSLBMP& bitmap, bool withMargin) const override;
 
     TColor LineColor() const { return LineColour_; }
-    bool LineCell(int x, int y) const { return LinePlane_[CellIndex(x, y)] != 0; }
+    bool LineCell(int x, int y) const {
+        CellIndex(x, y);
+        return OnLine(x, y);
+    }
     // Lowest and highest drawn row of a column (lowest 0: nothing drawn).
     std::pair<int, int> DrawnSpan(int column) const {
         return {DrawnLo_.at(static_cast<std::size_t>(column)), DrawnHi_.at(static_cast<std::size_t>(column))};
@@ -244,15 +241,21 @@ public:
 
 protected:
     friend class TParentSignalLayer;
-    void UnplotCell(int x, int y, std::size_t cellIndex) override {
-        if (LinePlane_[cellIndex] != 0) SetPixel(x, y);
+    void UnplotCell(int x, int y, std::size_t) override {
+        if (OnLine(x, y)) SetPixel(x, y);
         else ClearPixel(x, y);
     }
     void PlotCell(int, int) override {}
     void BeforeSweep() override { LastColumn_ = 0; }
-    bool CellHit(int x, int y) const override { return Cell(x, y) != 0 || LinePlane_[CellIndex(x, y)] != 0; }
+    bool CellHit(int x, int y) const override { return Cell(x, y) != 0 || OnLine(x, y); }
 
 private:
+    // The line cells of a column are exactly its drawn span: asking the span rather than a plane of
+    // line cells spares a sweep a memory line a row apart for every cell it draws, erases or leaves.
+    bool OnLine(int x, int y) const {
+        const auto k = static_cast<std::size_t>(x);
+        return DrawnLo_[k] != 0 && DrawnLo_[k] <= y && y <= DrawnHi_[k];
+    }
     // Point n, not NaN, at row r, joined to the points before it.
     void PlaceVectorPoint(int n, int r);
     void StartColumn(int c, int r);
@@ -273,7 +276,6 @@ private:
     // The last plotted point of this layer, for the interpolation to the right edge.
     int LastPlotColumn_ = 0;
     int LastPlotRow_ = 0;
-    TLargePageVector<std::uint8_t> LinePlane_;
     TColor LineColour_;
 };
 

@@ -210,6 +210,7 @@ TColorGrSignalLayer::TColorGrSignalLayer(std::string name, bool marginFlag, int 
     PointsPerColumn_.assign(static_cast<std::size_t>(columns) + 1, 1);
     GradeColours_ = {TColor(0), TColor(0xFF800000), TColor(0xFF000080), TColor(0xFF008080), TColor(0xFF800080),
                      TColor(0xFF808000)};
+    BoundHits();
 }
 
 void TColorGrSignalLayer::SetRefreshTime(double seconds) { RefreshTime_ = HundredthsOf(seconds); }
@@ -282,6 +283,20 @@ void TColorGrSignalLayer::ColumnsChanged(bool isXY) {
         }
     }
     Fewest_ = static_cast<std::uint16_t>(fewest);
+    BoundHits();
+}
+
+void TColorGrSignalLayer::BoundHits() {
+    // trunc(hits x fewest / p) > limit exactly when hits x fewest >= (limit + 1) x p, that is when
+    // hits >= ceil((limit + 1) x p / fewest); the saturated limit is never passed. Counts of hits
+    // never reach 2^32 - 1, which stands for a bound beyond them.
+    const std::uint64_t fewest = std::max<std::uint16_t>(Fewest_, 1);
+    for (std::size_t p = 0; p < BoundedPoints; ++p)
+        for (std::size_t k = 1; k <= GradeCount; ++k) {
+            const std::uint32_t limit = Limits_[k];
+            const std::uint64_t bound = limit == 0xFFFFFFFFu ? 0xFFFFFFFFu : ((limit + std::uint64_t{1}) * p + fewest - 1) / fewest;
+            HitBounds_[p][k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, 0xFFFFFFFFu));
+        }
 }
 
 void TColorGrSignalLayer::OnHit(int x, int y) {
@@ -293,9 +308,11 @@ void TColorGrSignalLayer::OnHit(int x, int y) {
     // is never passed.
     const std::uint64_t points = PointsPerColumn_[static_cast<std::size_t>(x)];
     const std::uint32_t largest = Limits_[GradeCount];
-    if (largest != 0xFFFFFFFFu &&
-        static_cast<std::uint64_t>(hits) * Fewest_ >= (static_cast<std::uint64_t>(largest) + 1) * points)
-        SetLimits(NormalisedCount(x, hits));
+    const bool passed = points < BoundedPoints
+                            ? hits >= HitBounds_[points][GradeCount]
+                            : largest != 0xFFFFFFFFu && static_cast<std::uint64_t>(hits) * Fewest_ >=
+                                                            (static_cast<std::uint64_t>(largest) + 1) * points;
+    if (passed) SetLimits(NormalisedCount(x, hits));
 }
 
 template <class FAtMost>
@@ -330,12 +347,21 @@ void TColorGrSignalLayer::SetLimits(std::uint32_t n) {
             Limits_[static_cast<std::size_t>(k)] = m;
         }
     }
+    BoundHits();
     RegradeAll();
 }
 
 bool TColorGrSignalLayer::Regrade(int x, std::size_t cellIndex) {
     std::uint32_t& stamp = Stamps_[cellIndex];
     const std::uint32_t hits = stamp & MaxHitCount;
+    const std::size_t p = PointsPerColumn_[static_cast<std::size_t>(x)];
+    if (p < BoundedPoints) {
+        const std::array<std::uint32_t, GradeCount + 1>& bounds = HitBounds_[p];
+        const std::uint32_t level = 1 + (hits >= bounds[1]) + (hits >= bounds[2]) + (hits >= bounds[3]) + (hits >= bounds[4]);
+        if (level == stamp >> 28) return false;
+        stamp = (level << 28) | hits;
+        return true;
+    }
     // NormalisedCount(x, hits) <= limit without its division: trunc(hits x fewest / points) <= limit
     // while hits x fewest < (limit + 1) x points; the saturated count passes every limit but the top.
     const std::uint64_t scaled = static_cast<std::uint64_t>(hits) * Fewest_;
@@ -373,6 +399,7 @@ void TColorGrSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
 void TColorGrSignalLayer::Erase() {
     TComplicatedSignalLayer::Erase();
     Limits_.fill(0);
+    BoundHits();
 }
 
 void TColorGrSignalLayer::BeforeSweep() {

@@ -241,6 +241,8 @@ private:
     std::pair<int, bool> GradeLevelBy(int level, FAtMost&& atMost) const;
     // Recomputes the level of a cell; true when the stamp changed.
     bool Regrade(int x, std::size_t cellIndex);
+    // HitBounds_ again, after the limits or the fewest points changed.
+    void BoundHits();
 
     std::uint32_t RefreshTime_ = 0;
     std::uint32_t LastRestart_ = 0;
@@ -249,6 +251,11 @@ private:
     bool XYLayer_ = false;
     std::array<TColor, GradeCount + 1> GradeColours_{};
     std::array<std::uint32_t, GradeCount + 1> Limits_{};
+    // For a column of p points (p below BoundedPoints), the counts of hits from which a cell's
+    // normalised count passes limit k: grading compares the hits, without a product per limit.
+    // The limits rise with k, so a cell's level is one more than the bounds its hits reach.
+    static constexpr std::size_t BoundedPoints = 16;
+    std::array<std::array<std::uint32_t, GradeCount + 1>, BoundedPoints> HitBounds_{};
     // CellPixels' pixel of each level, and the background, layer and grade colours it was made from.
     mutable bool LevelPixelsKnown_ = false;
     mutable std::array<TColor, GradeCount + 2> LevelPixelsFrom_{};

@@ -258,13 +258,37 @@ private:
     }
     // Point n, not NaN, at row r, joined to the points before it.
     void PlaceVectorPoint(int n, int r);
-    void StartColumn(int c, int r);
-    void ExtendColumn(int c, int r);
+    // Inline, as the column's bounds are kept for every point placed.
+    void StartColumn(int c, int r) {
+        const auto k = static_cast<std::size_t>(c);
+        const auto v = static_cast<std::uint16_t>(r);
+        First_[k] = Last_[k] = Max_[k] = Min_[k] = v;
+        if (LastColumn_ != 0) LinkColumns(c);
+        LastColumn_ = static_cast<std::uint16_t>(c);
+    }
+    void ExtendColumn(int c, int r) {
+        const auto k = static_cast<std::size_t>(c);
+        const auto v = static_cast<std::uint16_t>(r);
+        Last_[k] = v;
+        if (v < Min_[k]) Min_[k] = v;
+        else if (v > Max_[k]) Max_[k] = v;
+    }
     void LinkColumns(int c);
-    void Widen(int c, int v);
+    void Widen(int c, int v) {
+        const auto k = static_cast<std::size_t>(c);
+        if (v < Min_[k]) Min_[k] = static_cast<std::uint16_t>(v);
+        if (v > Max_[k]) Max_[k] = static_cast<std::uint16_t>(v);
+    }
+    // RoundHalfEven of an interpolated row (well inside +-2^51): adding and taking away 1.5 x 2^52
+    // rounds it as nearbyint does in the default mode, without a call.
+    static int RoundRow(double f) {
+        constexpr double Rounder = 6755399441055744.0;
+        return static_cast<int>((f + Rounder) - Rounder);
+    }
     void DrawColumnSpan(int c, int lo, int hi);
-    void DrawLineRows(int c, int from, int to);
-    void EraseLineRows(int c, int from, int to);
+    // Rows from..to of column c, inside the grid, drawn (or erased) as line where no point shows.
+    template <bool Draw>
+    void LineRows(int c, int from, int to);
 
     std::vector<std::uint16_t> First_;
     std::vector<std::uint16_t> Last_;

@@ -118,13 +118,6 @@ void TPersistSignalLayer::PutPoints(int first, std::span<const double> values) {
     PutRun(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
 }
 
-void TPersistSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
-    // Never 0: a cell left at clock 0 is still a remembered cell.
-    Stamps_[cellIndex] = std::max<std::uint32_t>(ClockNow(), 1);
-    SetPixel(x, y);
-    MarkCell(x, y);
-}
-
 TPersistSignalLayer::TPersistSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
     : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns), Expiry_(ExpirySlots) {
     AllocateFiledPlane();
@@ -297,22 +290,6 @@ void TColorGrSignalLayer::BoundHits() {
             const std::uint64_t bound = limit == 0xFFFFFFFFu ? 0xFFFFFFFFu : ((limit + std::uint64_t{1}) * p + fewest - 1) / fewest;
             HitBounds_[p][k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, 0xFFFFFFFFu));
         }
-}
-
-void TColorGrSignalLayer::OnHit(int x, int y) {
-    if (IsEdgeCell(x, y)) return;
-    std::uint32_t& stamp = Stamps_[CellIndex(x, y)];
-    const std::uint32_t hits = std::min((stamp & MaxHitCount) + 1, MaxHitCount);
-    stamp = hits;
-    // trunc(hits x fewest / points) > limit 5 without the division of every hit; a saturated limit
-    // is never passed.
-    const std::uint64_t points = PointsPerColumn_[static_cast<std::size_t>(x)];
-    const std::uint32_t largest = Limits_[GradeCount];
-    const bool passed = points < BoundedPoints
-                            ? hits >= HitBounds_[points][GradeCount]
-                            : largest != 0xFFFFFFFFu && static_cast<std::uint64_t>(hits) * Fewest_ >=
-                                                            (static_cast<std::uint64_t>(largest) + 1) * points;
-    if (passed) SetLimits(NormalisedCount(x, hits));
 }
 
 template <class FAtMost>

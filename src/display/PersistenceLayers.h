@@ -163,7 +163,13 @@ public:
 
 protected:
     friend class TParentSignalLayer;
-    void UnplotCell(int x, int y, std::size_t cellIndex) override;
+    // Inline: a sweep leaves a cell for almost every point it places.
+    void UnplotCell(int x, int y, std::size_t cellIndex) override {
+        // Never 0: a cell left at clock 0 is still a remembered cell.
+        Stamps_[cellIndex] = std::max<std::uint32_t>(ClockNow(), 1);
+        SetPixel(x, y);
+        MarkCell(x, y);
+    }
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     void CellMarked(std::size_t cellIndex) override;
 
@@ -231,7 +237,23 @@ protected:
     friend class TParentSignalLayer;
     void UnplotCell(int x, int y, std::size_t cellIndex) override;
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
-    void OnHit(int x, int y) override;
+    // Inline: every placed point hits its cell.
+    void OnHit(int x, int y) override {
+        if (IsEdgeCell(x, y)) return;
+        std::uint32_t& stamp = Stamps_[CellIndex(x, y)];
+        const std::uint32_t hits = std::min((stamp & MaxHitCount) + 1, MaxHitCount);
+        stamp = hits;
+        // trunc(hits x fewest / points) > limit 5 without the division of every hit; a saturated
+        // limit is never passed.
+        const std::uint64_t points = PointsPerColumn_[static_cast<std::size_t>(x)];
+        const std::uint32_t largest = Limits_[GradeCount];
+        const bool passed = points < BoundedPoints
+                                ? hits >= HitBounds_[points][GradeCount]
+                                : largest != 0xFFFFFFFFu && static_cast<std::uint64_t>(hits) * Fewest_ >=
+                                                                (static_cast<std::uint64_t>(largest) + 1) * points;
+        if (passed) [[unlikely]]
+            SetLimits(NormalisedCount(x, hits));
+    }
     void ColumnsChanged(bool isXY) override;
     void BeforeSweep() override;
 

@@ -85,6 +85,7 @@ void TSignalScreen::SettlePixels() {
     constexpr std::size_t GroupSize = 256;
     const TScreenLayer* groupLayer = nullptr;
     std::size_t groupRow = 0;
+    std::uint32_t groupWord = 0;  // the group's owner word; 0: none yet
     std::array<std::uint16_t, GroupSize> groupColumns;
     std::size_t groupCount = 0;
     const TColor opaqueBackground(screenColour.Value & 0xFFFFFF);
@@ -107,6 +108,12 @@ void TSignalScreen::SettlePixels() {
                 }
                 const std::uint32_t w = Words_[i];
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
+                // Most of a sweep's pixels join the group of the one before: same sole owner, same row.
+                if (w == groupWord && w != 0 && y == groupRow && groupCount != GroupSize) {
+                    ++Compositions_;
+                    groupColumns[groupCount++] = column;
+                    continue;
+                }
                 const int x = column + firstX;
                 if (w == 0 || (w & (w - 1)) != 0) {
                     pixels[i] = w == 0 ? background : ComposePixelColor(w, x, static_cast<int>(y)).ToPixel();
@@ -124,6 +131,8 @@ void TSignalScreen::SettlePixels() {
                     groupLayer = layer;
                     groupRow = y;
                 }
+                // Outside intensified ranges a pixel's owner word alone decides that it joins a group.
+                if (!ranged) groupWord = w;
                 groupColumns[groupCount++] = column;
             }
         }

@@ -142,11 +142,12 @@ void TSignalScreen::SettlePixels() {
 
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
     const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-    const std::size_t i = WordIndex(x, y);
+    int column;
+    const std::size_t i = WordIndex(x, y, column);
     if (Words_[i] & s.Bit) return;
     const std::uint32_t w = Words_[i] | s.Bit;
     Words_[i] = w;
-    if ((w & s.CoveringMask) == 0) Touch(i, x, y);
+    if ((w & s.CoveringMask) == 0) Touch(i, column, y);
 }
 
 namespace {

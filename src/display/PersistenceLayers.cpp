@@ -328,17 +328,9 @@ void TColorGrSignalLayer::SetLimits(std::uint32_t n) {
     RegradeAll();
 }
 
-bool TColorGrSignalLayer::Regrade(int x, std::size_t cellIndex) {
+bool TColorGrSignalLayer::RegradeByLimits(int x, std::size_t cellIndex) {
     std::uint32_t& stamp = Stamps_[cellIndex];
     const std::uint32_t hits = stamp & MaxHitCount;
-    const std::size_t p = PointsPerColumn_[static_cast<std::size_t>(x)];
-    if (p < BoundedPoints) {
-        const std::array<std::uint32_t, GradeCount + 1>& bounds = HitBounds_[p];
-        const std::uint32_t level = 1 + (hits >= bounds[1]) + (hits >= bounds[2]) + (hits >= bounds[3]) + (hits >= bounds[4]);
-        if (level == stamp >> 28) return false;
-        stamp = (level << 28) | hits;
-        return true;
-    }
     // NormalisedCount(x, hits) <= limit without its division: trunc(hits x fewest / points) <= limit
     // while hits x fewest < (limit + 1) x points; the saturated count passes every limit but the top.
     const std::uint64_t scaled = static_cast<std::uint64_t>(hits) * Fewest_;
@@ -361,16 +353,6 @@ void TColorGrSignalLayer::RegradeAll() {
 
 void TColorGrSignalLayer::PutPoints(int first, std::span<const double> values) {
     PutRun(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
-}
-
-void TColorGrSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
-    if (IsEdgeCell(x, y)) {
-        ClearPixel(x, y);
-        return;
-    }
-    Regrade(x, cellIndex);
-    SetPixel(x, y);
-    MarkCell(x, y);
 }
 
 void TColorGrSignalLayer::Erase() {

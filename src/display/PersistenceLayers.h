@@ -235,7 +235,16 @@ public:
 
 protected:
     friend class TParentSignalLayer;
-    void UnplotCell(int x, int y, std::size_t cellIndex) override;
+    // Inline: a sweep leaves a cell for almost every point it places.
+    void UnplotCell(int x, int y, std::size_t cellIndex) override {
+        if (IsEdgeCell(x, y)) {
+            ClearPixel(x, y);
+            return;
+        }
+        Regrade(x, cellIndex);
+        SetPixel(x, y);
+        MarkCell(x, y);
+    }
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     // Inline: every placed point hits its cell.
     void OnHit(int x, int y) override {
@@ -261,8 +270,22 @@ private:
     // GradeLevel of a count known only through atMost(limit): count <= limit.
     template <class FAtMost>
     std::pair<int, bool> GradeLevelBy(int level, FAtMost&& atMost) const;
-    // Recomputes the level of a cell; true when the stamp changed.
-    bool Regrade(int x, std::size_t cellIndex);
+    // Recomputes the level of a cell; true when the stamp changed. Inline: a sweep regrades every
+    // cell it leaves.
+    bool Regrade(int x, std::size_t cellIndex) {
+        const std::size_t p = PointsPerColumn_[static_cast<std::size_t>(x)];
+        if (p >= BoundedPoints) [[unlikely]]
+            return RegradeByLimits(x, cellIndex);
+        std::uint32_t& stamp = Stamps_[cellIndex];
+        const std::uint32_t hits = stamp & MaxHitCount;
+        const std::array<std::uint32_t, GradeCount + 1>& bounds = HitBounds_[p];
+        const std::uint32_t level = 1 + (hits >= bounds[1]) + (hits >= bounds[2]) + (hits >= bounds[3]) + (hits >= bounds[4]);
+        if (level == stamp >> 28) return false;
+        stamp = (level << 28) | hits;
+        return true;
+    }
+    // Regrade of a column of too many points for the bounds.
+    bool RegradeByLimits(int x, std::size_t cellIndex);
     // HitBounds_ again, after the limits or the fewest points changed.
     void BoundHits();
 

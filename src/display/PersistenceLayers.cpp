@@ -118,13 +118,6 @@ void TPersistSignalLayer::PutPoints(int first, std::span<const double> values) {
     PutRun(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
 }
 
-void TPersistSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
-    // Never 0: a cell left at clock 0 is still a remembered cell.
-    Stamps_[cellIndex] = std::max<std::uint32_t>(ClockNow(), 1);
-    SetPixel(x, y);
-    MarkCell(x, y);
-}
-
 TPersistSignalLayer::TPersistSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
     : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns), Expiry_(ExpirySlots) {
     AllocateFiledPlane();
@@ -210,6 +203,7 @@ TColorGrSignalLayer::TColorGrSignalLayer(std::string name, bool marginFlag, int 
     PointsPerColumn_.assign(static_cast<std::size_t>(columns) + 1, 1);
     GradeColours_ = {TColor(0), TColor(0xFF800000), TColor(0xFF000080), TColor(0xFF008080), TColor(0xFF800080),
                      TColor(0xFF808000)};
+    BoundHits();
 }
 
 void TColorGrSignalLayer::SetRefreshTime(double seconds) { RefreshTime_ = HundredthsOf(seconds); }
@@ -282,20 +276,20 @@ void TColorGrSignalLayer::ColumnsChanged(bool isXY) {
         }
     }
     Fewest_ = static_cast<std::uint16_t>(fewest);
+    BoundHits();
 }
 
-void TColorGrSignalLayer::OnHit(int x, int y) {
-    if (IsEdgeCell(x, y)) return;
-    std::uint32_t& stamp = Stamps_[CellIndex(x, y)];
-    const std::uint32_t hits = std::min((stamp & MaxHitCount) + 1, MaxHitCount);
-    stamp = hits;
-    // trunc(hits x fewest / points) > limit 5 without the division of every hit; a saturated limit
-    // is never passed.
-    const std::uint64_t points = PointsPerColumn_[static_cast<std::size_t>(x)];
-    const std::uint32_t largest = Limits_[GradeCount];
-    if (largest != 0xFFFFFFFFu &&
-        static_cast<std::uint64_t>(hits) * Fewest_ >= (static_cast<std::uint64_t>(largest) + 1) * points)
-        SetLimits(NormalisedCount(x, hits));
+void TColorGrSignalLayer::BoundHits() {
+    // trunc(hits x fewest / p) > limit exactly when hits x fewest >= (limit + 1) x p, that is when
+    // hits >= ceil((limit + 1) x p / fewest); the saturated limit is never passed. Counts of hits
+    // never reach 2^32 - 1, which stands for a bound beyond them.
+    const std::uint64_t fewest = std::max<std::uint16_t>(Fewest_, 1);
+    for (std::size_t p = 0; p < BoundedPoints; ++p)
+        for (std::size_t k = 1; k <= GradeCount; ++k) {
+            const std::uint32_t limit = Limits_[k];
+            const std::uint64_t bound = limit == 0xFFFFFFFFu ? 0xFFFFFFFFu : ((limit + std::uint64_t{1}) * p + fewest - 1) / fewest;
+            HitBounds_[p][k] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound, 0xFFFFFFFFu));
+        }
 }
 
 template <class FAtMost>
@@ -330,10 +324,11 @@ void TColorGrSignalLayer::SetLimits(std::uint32_t n) {
             Limits_[static_cast<std::size_t>(k)] = m;
         }
     }
+    BoundHits();
     RegradeAll();
 }
 
-bool TColorGrSignalLayer::Regrade(int x, std::size_t cellIndex) {
+bool TColorGrSignalLayer::RegradeByLimits(int x, std::size_t cellIndex) {
     std::uint32_t& stamp = Stamps_[cellIndex];
     const std::uint32_t hits = stamp & MaxHitCount;
     // NormalisedCount(x, hits) <= limit without its division: trunc(hits x fewest / points) <= limit
@@ -360,19 +355,10 @@ void TColorGrSignalLayer::PutPoints(int first, std::span<const double> values) {
     PutRun(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
 }
 
-void TColorGrSignalLayer::UnplotCell(int x, int y, std::size_t cellIndex) {
-    if (IsEdgeCell(x, y)) {
-        ClearPixel(x, y);
-        return;
-    }
-    Regrade(x, cellIndex);
-    SetPixel(x, y);
-    MarkCell(x, y);
-}
-
 void TColorGrSignalLayer::Erase() {
     TComplicatedSignalLayer::Erase();
     Limits_.fill(0);
+    BoundHits();
 }
 
 void TColorGrSignalLayer::BeforeSweep() {

@@ -163,7 +163,13 @@ public:
 
 protected:
     friend class TParentSignalLayer;
-    void UnplotCell(int x, int y, std::size_t cellIndex) override;
+    // Inline: a sweep leaves a cell for almost every point it places.
+    void UnplotCell(int x, int y, std::size_t cellIndex) override {
+        // Never 0: a cell left at clock 0 is still a remembered cell.
+        Stamps_[cellIndex] = std::max<std::uint32_t>(ClockNow(), 1);
+        SetPixel(x, y);
+        MarkCell(x, y);
+    }
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     void CellMarked(std::size_t cellIndex) override;
 
@@ -229,9 +235,34 @@ public:
 
 protected:
     friend class TParentSignalLayer;
-    void UnplotCell(int x, int y, std::size_t cellIndex) override;
+    // Inline: a sweep leaves a cell for almost every point it places.
+    void UnplotCell(int x, int y, std::size_t cellIndex) override {
+        if (IsEdgeCell(x, y)) {
+            ClearPixel(x, y);
+            return;
+        }
+        Regrade(x, cellIndex);
+        SetPixel(x, y);
+        MarkCell(x, y);
+    }
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
-    void OnHit(int x, int y) override;
+    // Inline: every placed point hits its cell.
+    void OnHit(int x, int y) override {
+        if (IsEdgeCell(x, y)) return;
+        std::uint32_t& stamp = Stamps_[CellIndex(x, y)];
+        const std::uint32_t hits = std::min((stamp & MaxHitCount) + 1, MaxHitCount);
+        stamp = hits;
+        // trunc(hits x fewest / points) > limit 5 without the division of every hit; a saturated
+        // limit is never passed.
+        const std::uint64_t points = PointsPerColumn_[static_cast<std::size_t>(x)];
+        const std::uint32_t largest = Limits_[GradeCount];
+        const bool passed = points < BoundedPoints
+                                ? hits >= HitBounds_[points][GradeCount]
+                                : largest != 0xFFFFFFFFu && static_cast<std::uint64_t>(hits) * Fewest_ >=
+                                                                (static_cast<std::uint64_t>(largest) + 1) * points;
+        if (passed) [[unlikely]]
+            SetLimits(NormalisedCount(x, hits));
+    }
     void ColumnsChanged(bool isXY) override;
     void BeforeSweep() override;
 
@@ -239,8 +270,24 @@ private:
     // GradeLevel of a count known only through atMost(limit): count <= limit.
     template <class FAtMost>
     std::pair<int, bool> GradeLevelBy(int level, FAtMost&& atMost) const;
-    // Recomputes the level of a cell; true when the stamp changed.
-    bool Regrade(int x, std::size_t cellIndex);
+    // Recomputes the level of a cell; true when the stamp changed. Inline: a sweep regrades every
+    // cell it leaves.
+    bool Regrade(int x, std::size_t cellIndex) {
+        const std::size_t p = PointsPerColumn_[static_cast<std::size_t>(x)];
+        if (p >= BoundedPoints) [[unlikely]]
+            return RegradeByLimits(x, cellIndex);
+        std::uint32_t& stamp = Stamps_[cellIndex];
+        const std::uint32_t hits = stamp & MaxHitCount;
+        const std::array<std::uint32_t, GradeCount + 1>& bounds = HitBounds_[p];
+        const std::uint32_t level = 1 + (hits >= bounds[1]) + (hits >= bounds[2]) + (hits >= bounds[3]) + (hits >= bounds[4]);
+        if (level == stamp >> 28) return false;
+        stamp = (level << 28) | hits;
+        return true;
+    }
+    // Regrade of a column of too many points for the bounds.
+    bool RegradeByLimits(int x, std::size_t cellIndex);
+    // HitBounds_ again, after the limits or the fewest points changed.
+    void BoundHits();
 
     std::uint32_t RefreshTime_ = 0;
     std::uint32_t LastRestart_ = 0;
@@ -249,6 +296,11 @@ private:
     bool XYLayer_ = false;
     std::array<TColor, GradeCount + 1> GradeColours_{};
     std::array<std::uint32_t, GradeCount + 1> Limits_{};
+    // For a column of p points (p below BoundedPoints), the counts of hits from which a cell's
+    // normalised count passes limit k: grading compares the hits, without a product per limit.
+    // The limits rise with k, so a cell's level is one more than the bounds its hits reach.
+    static constexpr std::size_t BoundedPoints = 16;
+    std::array<std::array<std::uint32_t, GradeCount + 1>, BoundedPoints> HitBounds_{};
     // CellPixels' pixel of each level, and the background, layer and grade colours it was made from.
     mutable bool LevelPixelsKnown_ = false;
     mutable std::array<TColor, GradeCount + 2> LevelPixelsFrom_{};

@@ -55,11 +55,11 @@ public:
 
     // The screen asks CellColor for the colour.
     void SetPixel(int x, int y) {
-        if (Screen_) Screen_->SetLayerPixel(Slot_, x, y);
+        if (Screen_) Screen_->SetSlotPixel(Slot_, x, y);
     }
     void SetPixelOnce(int x, int y);
     void ClearPixel(int x, int y) {
-        if (Screen_) Screen_->ClearLayerPixel(Slot_, x, y);
+        if (Screen_) Screen_->ClearSlotPixel(Slot_, x, y);
     }
     void BeginUpdate();
     void EndUpdate();

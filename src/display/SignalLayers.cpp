@@ -5,7 +5,6 @@
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
-#include "display/LargePages.h"
 #include "display/SignalScreen.h"
 
 namespace vt {
@@ -359,8 +358,6 @@ TVectorSignalLayer::TVectorSignalLayer(std::string name, bool marginFlag, int sl
     // Column W and one beyond it take the closing and the right-edge columns.
     const auto n = static_cast<std::size_t>(columns) + 1;
     for (auto* v : {&First_, &Last_, &Max_, &Min_, &DrawnLo_, &DrawnHi_}) v->assign(n, 0);
-    AssignOnLargePages(LinePlane_, Grid_.size(), std::uint8_t{0});
-    CellBytes_ = LinePlane_.data();
 }
 
 void TVectorSignalLayer::SetLayerColorAndOpacity(TColor colour) {
@@ -385,13 +382,11 @@ void TVectorSignalLayer::CellPixels(int y, int firstX, std::span<const std::uint
 
 void TVectorSignalLayer::Erase() {
     BeginUpdate();
-    for (int y = 0; y <= MaxY(); ++y)
-        for (int x = 0; x <= MaxX(); ++x) {
-            std::uint8_t& line = LinePlane_[CellIndex(x, y)];
-            if (line == 0) continue;
-            line = 0;
-            ClearPixel(x, y);
-        }
+    for (int x = 0; x <= MaxX(); ++x) {
+        const auto k = static_cast<std::size_t>(x);
+        if (DrawnLo_[k] == 0) continue;
+        for (int y = DrawnLo_[k]; y <= DrawnHi_[k]; ++y) ClearPixel(x, y);
+    }
     TParentSignalLayer::Erase();
     std::fill(DrawnLo_.begin(), DrawnLo_.end(), std::uint16_t{0});
     std::fill(DrawnHi_.begin(), DrawnHi_.end(), std::uint16_t{0});
@@ -403,11 +398,12 @@ void TVectorSignalLayer::Repaint() {
     if (!GetScreen()) return;
     BeginUpdate();
     TParentSignalLayer::Repaint();
-    for (int y = 0; y <= MaxY(); ++y)
-        for (int x = 0; x <= MaxX(); ++x) {
-            const std::size_t i = CellIndex(x, y);
-            if (LinePlane_[i] != 0 && Grid_[i] == 0) SetPixel(x, y);
-        }
+    for (int x = 0; x <= MaxX(); ++x) {
+        const auto k = static_cast<std::size_t>(x);
+        if (DrawnLo_[k] == 0) continue;
+        for (int y = DrawnLo_[k]; y <= DrawnHi_[k]; ++y)
+            if (Grid_[CellIndex(x, y)] == 0) SetPixel(x, y);
+    }
     EndUpdate();
 }
 
@@ -439,82 +435,53 @@ void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
     if (n == PointCount() - 1) StartColumn(col + 1, r);
 }
 
-void TVectorSignalLayer::StartColumn(int c, int r) {
-    const auto k = static_cast<std::size_t>(c);
-    const auto v = static_cast<std::uint16_t>(r);
-    First_[k] = Last_[k] = Max_[k] = Min_[k] = v;
-    if (LastColumn_ != 0) LinkColumns(c);
-    LastColumn_ = static_cast<std::uint16_t>(c);
-}
-
-void TVectorSignalLayer::ExtendColumn(int c, int r) {
-    const auto k = static_cast<std::size_t>(c);
-    const auto v = static_cast<std::uint16_t>(r);
-    Last_[k] = v;
-    if (v < Min_[k]) Min_[k] = v;
-    else if (v > Max_[k]) Max_[k] = v;
-}
-
-void TVectorSignalLayer::Widen(int c, int v) {
-    const auto k = static_cast<std::size_t>(c);
-    if (v < Min_[k]) Min_[k] = static_cast<std::uint16_t>(v);
-    if (v > Max_[k]) Max_[k] = static_cast<std::uint16_t>(v);
-}
-
 void TVectorSignalLayer::LinkColumns(int c) {
     const int p = LastColumn_;
     if (c <= p) return;
     const auto pk = static_cast<std::size_t>(p);
     const double d = (static_cast<double>(First_[static_cast<std::size_t>(c)]) - Last_[pk]) / (c - p);
     double f = Last_[pk] + d / 2;
-    int v = static_cast<int>(RoundHalfEven(f));
+    int v = RoundRow(f);
     Widen(p, v);
     DrawColumnSpan(p, Min_[pk], Max_[pk]);
     for (int i = p + 1; i < c; ++i) {
         const auto ik = static_cast<std::size_t>(i);
         Min_[ik] = Max_[ik] = static_cast<std::uint16_t>(v);
         f += d;
-        v = static_cast<int>(RoundHalfEven(f));
+        v = RoundRow(f);
         Widen(i, v);
         DrawColumnSpan(i, Min_[ik], Max_[ik]);
     }
     Widen(c, v);
 }
 
-void TVectorSignalLayer::DrawLineRows(int c, int from, int to) {
-    if (from > to) return;
-    // The ends checked, the rows between lie inside too.
-    CellIndex(c, from);
-    const std::size_t stride = static_cast<std::size_t>(Columns());
-    std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
-    for (int y = from; y <= to; ++y, i += stride) {
-        LinePlane_[i] = 1;
-        if (Grid_[i] == 0) SetPixel(c, y);
-    }
-}
-
-void TVectorSignalLayer::EraseLineRows(int c, int from, int to) {
-    if (from > to) return;
-    CellIndex(c, from);
-    const std::size_t stride = static_cast<std::size_t>(Columns());
-    std::size_t i = CellIndex(c, to) - static_cast<std::size_t>(to - from) * stride;
-    for (int y = from; y <= to; ++y, i += stride) {
-        LinePlane_[i] = 0;
-        if (Grid_[i] == 0) ClearPixel(c, y);
-    }
+template <bool Draw>
+inline void TVectorSignalLayer::LineRows(int c, int from, int to) {
+    const auto stride = static_cast<std::size_t>(Columns());
+    std::size_t i = InsideCellIndex(c, from);
+    for (int y = from; y <= to; ++y, i += stride)
+        if (Grid_[i] == 0) {
+            if constexpr (Draw) SetPixel(c, y);
+            else ClearPixel(c, y);
+        }
 }
 
 void TVectorSignalLayer::DrawColumnSpan(int c, int lo, int hi) {
     const auto k = static_cast<std::size_t>(c);
     const int dlo = DrawnLo_[k];
     const int dhi = DrawnHi_[k];
+    // A sweep over an unchanged trace draws most columns as they were.
+    if (dlo != 0 && lo == dlo && hi == dhi) return;
+    // The new span's ends checked, the old span's were when it was drawn: every row below lies inside.
+    CellIndex(c, lo);
+    CellIndex(c, hi);
     if (dlo != 0) {
-        EraseLineRows(c, dlo, std::min(lo - 1, dhi));
-        EraseLineRows(c, std::max(hi + 1, dlo), dhi);
-        DrawLineRows(c, lo, std::min(dlo - 1, hi));
-        DrawLineRows(c, std::max(dhi + 1, lo), hi);
+        LineRows<false>(c, dlo, std::min(lo - 1, dhi));
+        LineRows<false>(c, std::max(hi + 1, dlo), dhi);
+        LineRows<true>(c, lo, std::min(dlo - 1, hi));
+        LineRows<true>(c, std::max(dhi + 1, lo), hi);
     } else {
-        DrawLineRows(c, lo, hi);
+        LineRows<true>(c, lo, hi);
     }
     DrawnLo_[k] = static_cast<std::uint16_t>(lo);
     DrawnHi_[k] = static_cast<std::uint16_t>(hi);
@@ -524,7 +491,7 @@ void TVectorSignalLayer::CopyToMonoBitmap(TSLBMP& bitmap, bool withMargin) const
     TParentSignalLayer::CopyToMonoBitmap(bitmap, withMargin);
     for (int y = 1; y < MaxY(); ++y)
         for (int x = 1; x < MaxX(); ++x)
-            if (LinePlane_[CellIndex(x, y)] != 0) bitmap.SetPixel(x + MarkerColumns, y, clWhite);
+            if (OnLine(x, y)) bitmap.SetPixel(x + MarkerColumns, y, clWhite);
 }
 
 }  // namespace vt

@@ -153,15 +153,9 @@ protected:
             __builtin_prefetch(CellWords_ + from, 1);
             if (CountsHits_) __builtin_prefetch(CellWords_ + to, 1);
         }
-        if (CellBytes_) {
-            __builtin_prefetch(CellBytes_ + from);
-            __builtin_prefetch(CellBytes_ + to);
-        }
         PrefetchPixel(col, old);
         PrefetchPixel(col, r);
     }
-    // A layer's own per-cell bytes that a placing touches (none: the counts and the words only).
-    const std::uint8_t* CellBytes_ = nullptr;
     void MovePoint(int oldX, int oldRow, int newRow, int newX);
     // The point's cell loses it; its row becomes 0.
     void ReleasePoint(int n);
@@ -236,7 +230,10 @@ public:
     void CopyToMonoBitmap(TSLBMP& bitmap, bool withMargin) const override;
 
     TColor LineColor() const { return LineColour_; }
-    bool LineCell(int x, int y) const { return LinePlane_[CellIndex(x, y)] != 0; }
+    bool LineCell(int x, int y) const {
+        CellIndex(x, y);
+        return OnLine(x, y);
+    }
     // Lowest and highest drawn row of a column (lowest 0: nothing drawn).
     std::pair<int, int> DrawnSpan(int column) const {
         return {DrawnLo_.at(static_cast<std::size_t>(column)), DrawnHi_.at(static_cast<std::size_t>(column))};
@@ -244,24 +241,54 @@ public:
 
 protected:
     friend class TParentSignalLayer;
-    void UnplotCell(int x, int y, std::size_t cellIndex) override {
-        if (LinePlane_[cellIndex] != 0) SetPixel(x, y);
+    void UnplotCell(int x, int y, std::size_t) override {
+        if (OnLine(x, y)) SetPixel(x, y);
         else ClearPixel(x, y);
     }
     void PlotCell(int, int) override {}
     void BeforeSweep() override { LastColumn_ = 0; }
-    bool CellHit(int x, int y) const override { return Cell(x, y) != 0 || LinePlane_[CellIndex(x, y)] != 0; }
+    bool CellHit(int x, int y) const override { return Cell(x, y) != 0 || OnLine(x, y); }
 
 private:
+    // The line cells of a column are exactly its drawn span: asking the span rather than a plane of
+    // line cells spares a sweep a memory line a row apart for every cell it draws, erases or leaves.
+    bool OnLine(int x, int y) const {
+        const auto k = static_cast<std::size_t>(x);
+        return DrawnLo_[k] != 0 && DrawnLo_[k] <= y && y <= DrawnHi_[k];
+    }
     // Point n, not NaN, at row r, joined to the points before it.
     void PlaceVectorPoint(int n, int r);
-    void StartColumn(int c, int r);
-    void ExtendColumn(int c, int r);
+    // Inline, as the column's bounds are kept for every point placed.
+    void StartColumn(int c, int r) {
+        const auto k = static_cast<std::size_t>(c);
+        const auto v = static_cast<std::uint16_t>(r);
+        First_[k] = Last_[k] = Max_[k] = Min_[k] = v;
+        if (LastColumn_ != 0) LinkColumns(c);
+        LastColumn_ = static_cast<std::uint16_t>(c);
+    }
+    void ExtendColumn(int c, int r) {
+        const auto k = static_cast<std::size_t>(c);
+        const auto v = static_cast<std::uint16_t>(r);
+        Last_[k] = v;
+        if (v < Min_[k]) Min_[k] = v;
+        else if (v > Max_[k]) Max_[k] = v;
+    }
     void LinkColumns(int c);
-    void Widen(int c, int v);
+    void Widen(int c, int v) {
+        const auto k = static_cast<std::size_t>(c);
+        if (v < Min_[k]) Min_[k] = static_cast<std::uint16_t>(v);
+        if (v > Max_[k]) Max_[k] = static_cast<std::uint16_t>(v);
+    }
+    // RoundHalfEven of an interpolated row (well inside +-2^51): adding and taking away 1.5 x 2^52
+    // rounds it as nearbyint does in the default mode, without a call.
+    static int RoundRow(double f) {
+        constexpr double Rounder = 6755399441055744.0;
+        return static_cast<int>((f + Rounder) - Rounder);
+    }
     void DrawColumnSpan(int c, int lo, int hi);
-    void DrawLineRows(int c, int from, int to);
-    void EraseLineRows(int c, int from, int to);
+    // Rows from..to of column c, inside the grid, drawn (or erased) as line where no point shows.
+    template <bool Draw>
+    void LineRows(int c, int from, int to);
 
     std::vector<std::uint16_t> First_;
     std::vector<std::uint16_t> Last_;
@@ -273,7 +300,6 @@ private:
     // The last plotted point of this layer, for the interpolation to the right edge.
     int LastPlotColumn_ = 0;
     int LastPlotRow_ = 0;
-    TLargePageVector<std::uint8_t> LinePlane_;
     TColor LineColour_;
 };
 

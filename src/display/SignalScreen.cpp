@@ -77,70 +77,26 @@ void TSignalScreen::SettlePixels() {
         }
         return SoleOwnerPixel(layer->CellColor(x, y), screenColour);
     };
-    // The waiting pixels a batch at a time, in the order of the bitmap's memory whatever order they
-    // changed in. A sweep leaves its pixels on rows of their own, each on lines of its own: the owner
-    // word, the bitmap's pixel and the cell of the likely owner (the layer of many colours that owned
-    // the last such pixel alone: a sweep's pixels are mostly of one layer) of one some places ahead
-    // are asked for while one is composed. The bitmap's rows lie as the owner words do.
-    struct TWaiting {
-        std::uint32_t Index;
-        std::uint16_t Column, Row;
-    };
-    constexpr std::size_t Batch = 256;
-    constexpr std::size_t Ahead = 16;
-    std::array<TWaiting, Batch> waiting;
+    // The waiting pixels in the order of the bitmap's memory, whatever order they changed in; the
+    // bitmap's rows lie as the owner words do.
     std::uint32_t* const pixels = canvas.Row(0);
-    const TScreenLayer* likelyOwner = nullptr;
-    const auto ask = [&](const TWaiting& p) {
-        __builtin_prefetch(&Words_[p.Index]);
-        __builtin_prefetch(pixels + p.Index, 1);
-        if (likelyOwner) likelyOwner->PrefetchCell(p.Column + firstX, p.Row);
-    };
     // The pixels a layer of many colours owns alone on one row, given by the layer at once: its cells
     // read in a loop of its own rather than a call each.
+    constexpr std::size_t GroupSize = 256;
     const TScreenLayer* groupLayer = nullptr;
-    std::uint16_t groupRow = 0;
-    std::array<std::uint16_t, Batch> groupColumns;
+    std::size_t groupRow = 0;
+    std::uint32_t groupWord = 0;  // the group's owner word; 0: none yet
+    std::array<std::uint16_t, GroupSize> groupColumns;
     std::size_t groupCount = 0;
     const TColor opaqueBackground(screenColour.Value & 0xFFFFFF);
     const bool ranged = RangeAOn_ || RangeBOn_;
     const auto flushGroup = [&] {
-        if (groupCount == 0) return;
-        groupLayer->CellPixels(groupRow, firstX, std::span<const std::uint16_t>(groupColumns.data(), groupCount),
-                               canvas.Row(groupRow), opaqueBackground);
+        groupLayer->CellPixels(static_cast<int>(groupRow), firstX, std::span<const std::uint16_t>(groupColumns.data(), groupCount),
+                               canvas.Row(static_cast<int>(groupRow)), opaqueBackground);
         groupCount = 0;
     };
-    const auto compose = [&](std::size_t count) {
-        for (std::size_t k = 0; k < std::min(Ahead, count); ++k) ask(waiting[k]);
-        for (std::size_t k = 0; k < count; ++k) {
-            if (k + Ahead < count) ask(waiting[k + Ahead]);
-            const TWaiting& p = waiting[k];
-            const std::uint32_t w = Words_[p.Index];
-            const int x = p.Column + firstX;
-            if (w == 0 || (w & (w - 1)) != 0) {
-                pixels[p.Index] = w == 0 ? background : ComposePixelColor(w, x, p.Row).ToPixel();
-                continue;
-            }
-            const int slot = std::countr_zero(w);
-            const TScreenLayer* layer = Slots_[static_cast<std::size_t>(slot)].Layer;
-            if ((notUniform & w) == 0 || (ranged && (slot == slCh1 || slot == slCh2) && InIntensifiedRange(x))) {
-                pixels[p.Index] = soleOwnerPixel(w, x, p.Row);
-                continue;
-            }
-            ++Compositions_;
-            likelyOwner = layer;
-            if (layer != groupLayer || p.Row != groupRow) {
-                flushGroup();
-                groupLayer = layer;
-                groupRow = p.Row;
-            }
-            groupColumns[groupCount++] = p.Column;
-        }
-        flushGroup();
-    };
-    std::size_t count = 0;
     std::size_t rowStart = 0;
-    std::uint16_t y = 0;
+    std::size_t y = 0;
     for (std::size_t group = 0; group < PendingBlocks_.size(); ++group) {
         for (std::uint64_t blocks = std::exchange(PendingBlocks_[group], 0); blocks != 0; blocks &= blocks - 1) {
             const std::size_t block = group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
@@ -150,24 +106,48 @@ void TSignalScreen::SettlePixels() {
                     rowStart += width;
                     ++y;
                 }
-                waiting[count++] = {static_cast<std::uint32_t>(i), static_cast<std::uint16_t>(i - rowStart), y};
-                if (count == Batch) {
-                    compose(count);
-                    count = 0;
+                const std::uint32_t w = Words_[i];
+                const auto column = static_cast<std::uint16_t>(i - rowStart);
+                // Most of a sweep's pixels join the group of the one before: same sole owner, same row.
+                if (w == groupWord && w != 0 && y == groupRow && groupCount != GroupSize) {
+                    ++Compositions_;
+                    groupColumns[groupCount++] = column;
+                    continue;
                 }
+                const int x = column + firstX;
+                if (w == 0 || (w & (w - 1)) != 0) {
+                    pixels[i] = w == 0 ? background : ComposePixelColor(w, x, static_cast<int>(y)).ToPixel();
+                    continue;
+                }
+                const int slot = std::countr_zero(w);
+                const TScreenLayer* layer = Slots_[static_cast<std::size_t>(slot)].Layer;
+                if ((notUniform & w) == 0 || (ranged && (slot == slCh1 || slot == slCh2) && InIntensifiedRange(x))) {
+                    pixels[i] = soleOwnerPixel(w, x, static_cast<int>(y));
+                    continue;
+                }
+                ++Compositions_;
+                if (layer != groupLayer || y != groupRow || groupCount == GroupSize) {
+                    if (groupCount != 0) flushGroup();
+                    groupLayer = layer;
+                    groupRow = y;
+                }
+                // Outside intensified ranges a pixel's owner word alone decides that it joins a group.
+                if (!ranged) groupWord = w;
+                groupColumns[groupCount++] = column;
             }
         }
     }
-    compose(count);
+    if (groupCount != 0) flushGroup();
 }
 
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
     const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-    const std::size_t i = WordIndex(x, y);
+    int column;
+    const std::size_t i = WordIndex(x, y, column);
     if (Words_[i] & s.Bit) return;
     const std::uint32_t w = Words_[i] | s.Bit;
     Words_[i] = w;
-    if ((w & s.CoveringMask) == 0) Touch(i, x, y);
+    if ((w & s.CoveringMask) == 0) Touch(i, column, y);
 }
 
 namespace {

@@ -99,13 +99,16 @@ public:
 
     // Layer point (x, y); outside the owner words is an internal error. Inline: a sweep sets and
     // clears a pixel or two for every point it places.
-    void SetLayerPixel(int slot, int x, int y) {
-        const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-        const std::size_t i = WordIndex(x, y);
+    void SetLayerPixel(int slot, int x, int y) { SetSlotPixel(static_cast<std::uint8_t>(CheckedSlot(slot)), x, y); }
+    // SetLayerPixel of a slot already known to be one (a layer's own, checked when it was made).
+    void SetSlotPixel(std::uint8_t slot, int x, int y) {
+        const TSlotRecord& s = Slots_[slot];
+        int column;
+        const std::size_t i = WordIndex(x, y, column);
         const std::uint32_t w = Words_[i] | s.Bit;
         Words_[i] = w;
         // Hidden below an opaque owner: the bit is enough, the pixel shows the same colour.
-        if ((w & s.CoveringMask) == 0) Touch(i, x, y);
+        if ((w & s.CoveringMask) == 0) Touch(i, column, y);
     }
     // Asks for the pixel's owner word ahead of a change to it; a point outside asks for nothing.
     void PrefetchLayerPixel(int x, int y) const {
@@ -115,13 +118,15 @@ public:
     }
     // Nothing at all when the slot already owns the pixel.
     void SetLayerPixelOnce(int slot, int x, int y);
-    void ClearLayerPixel(int slot, int x, int y) {
-        const TSlotRecord& s = Slots_[CheckedSlot(slot)];
-        const std::size_t i = WordIndex(x, y);
+    void ClearLayerPixel(int slot, int x, int y) { ClearSlotPixel(static_cast<std::uint8_t>(CheckedSlot(slot)), x, y); }
+    void ClearSlotPixel(std::uint8_t slot, int x, int y) {
+        const TSlotRecord& s = Slots_[slot];
+        int column;
+        const std::size_t i = WordIndex(x, y, column);
         const std::uint32_t old = Words_[i];
         if ((old & s.Bit) == 0) return;
         Words_[i] = old & ~s.Bit;
-        if ((old & s.CoveringMask) == 0) Touch(i, x, y);
+        if ((old & s.CoveringMask) == 0) Touch(i, column, y);
     }
     TColor ComposePixelColor(std::uint32_t word, int x, int y) const;
     std::uint32_t OwnerWord(int x, int y) const { return Words_[WordIndex(x, y)]; }
@@ -173,19 +178,24 @@ private:
         return slot;
     }
     std::size_t WordIndex(int x, int y) const {
-        const int column = NoMargin_ ? x : x + ScreenMargin;
+        int column;
+        return WordIndex(x, y, column);
+    }
+    // The index, and the screen column of layer x.
+    std::size_t WordIndex(int x, int y, int& column) const {
+        column = NoMargin_ ? x : x + ScreenMargin;
         if (static_cast<unsigned>(column) >= static_cast<unsigned>(Width()) ||
             static_cast<unsigned>(y) >= static_cast<unsigned>(Height())) [[unlikely]]
             RangeError();
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column);
     }
-    // Layer point (x, y) at word index i changed: it waits for the next reading of the bitmap.
-    void Touch(std::size_t i, int x, int y) {
+    // The pixel at word index i, screen column and row y, changed: it waits for the next reading of
+    // the bitmap.
+    void Touch(std::size_t i, int column, int y) {
         const std::size_t block = i / 64;
         Pending_[block] |= std::uint64_t{1} << (i % 64);
         PendingBlocks_[block / 64] |= std::uint64_t{1} << (block % 64);
         AnyPending_ = true;
-        const int column = x - FirstLayerX();
         MarkChanged(column, y, column, y);
     }
 

@@ -40,8 +40,28 @@ const TNormalTable& NormalTable() {
     return table;
 }
 
+TGaussianRandom::TSegments MakeSegments() {
+    TGaussianRandom::TSegments s{};
+    for (std::size_t i = 0; i < kGaussTable.size(); ++i) {
+        s.Phi[i] = kGaussTable[i];
+        s.Rise[i] = i > 0 ? kGaussTable[i] - kGaussTable[i - 1] : 1;
+    }
+    for (unsigned d = 0; d < s.OfDraw.size(); ++d) {
+        const double u = static_cast<double>(d + 16384) / 32768.0;
+        std::uint8_t i = 1;
+        while (i < 20 && kGaussTable[i] < u) ++i;
+        s.OfDraw[d] = i;
+    }
+    return s;
+}
+
+const TGaussianRandom::TSegments& Segments() {
+    static const TGaussianRandom::TSegments segments = MakeSegments();
+    return segments;
+}
+
 }  // namespace
 
-TGaussianRandom::TGaussianRandom() : Table_(NormalTable().Values.data()) {}
+TGaussianRandom::TGaussianRandom() : Table_(NormalTable().Values.data()), Segments_(&Segments()) {}
 
 }  // namespace vt

@@ -46,21 +46,27 @@ public:
     std::uint64_t Seed() const { return Seed_; }
     void SetSeed(std::uint64_t seed) { Seed_ = seed & 0xFFFFFFFFu; }
 
-    // The distribution's segments: Phi at the segment's upper end, the segment's rise of Phi, and the
-    // segment of each draw's upper half (the lower half mirrors it).
+    // The distribution's segments: Phi at each segment's upper end (past the last, above any u), its
+    // rise of Phi, and for each run of 16 draws of the upper half the segment of its first draw; no
+    // run crosses more than FixUps segment ends (the lower half mirrors the upper).
+    static constexpr int FixUps = 3;
     struct TSegments {
-        std::array<double, 21> Phi;
+        std::array<double, 21 + FixUps> Phi;
         std::array<double, 21> Rise;
-        std::array<std::uint8_t, 16384> OfDraw;
+        std::array<std::uint8_t, 1024> OfRun;
     };
 
 private:
     // The value the table holds for the draw in the low 15 bits, by the same arithmetic that made it.
+    // A few comparisons finish the segment's search, so that every look-up stays in a few lines.
     double ValueOfDraw(std::uint32_t bits) const {
+        const TSegments& g = *Segments_;
         const std::uint32_t upper = bits | 0x4000;  // the lower half's u is half a unit up
         const double u = static_cast<double>(upper & 0x7FFF) / 32768.0;
-        const std::size_t k = Segments_->OfDraw[upper & 0x3FFF];
-        const double z = 0.2 * (static_cast<double>(k) - (Segments_->Phi[k] - u) / Segments_->Rise[k]);
+        std::size_t k = g.OfRun[(upper & 0x3FFF) >> 4];
+        const std::size_t first = k;
+        for (std::size_t j = 0; j < FixUps; ++j) k += g.Phi[first + j] < u ? 1 : 0;
+        const double z = 0.2 * (static_cast<double>(k) - (g.Phi[k] - u) / g.Rise[k]);
         // The lower half's sign by its bit: a branch would guess wrong at every other draw.
         const std::uint64_t negative = static_cast<std::uint64_t>(~bits & 0x4000) << 49;
         return std::bit_cast<double>(std::bit_cast<std::uint64_t>(z) ^ negative);

@@ -488,17 +488,20 @@ void TSignalAcq::AddAcquiredPoint(int channel, std::uint16_t word) {
     if (i > MaxSignalPoints - 1 || !PassRecord_[k]) return;
     TSignalObj& rec = *PassRecord_[k];
     const double v = ScaleRawValue(channel, word);
-    // Read through the const view: the writable one would count every point as changed.
+    // Read through the const view: the writable one would count every point as changed. Only the
+    // modes that keep something of the stored point read it: in a sampled pass it is cold, and its
+    // read would wait on memory at every point.
     const double* data = std::as_const(rec).Data1();
-    const double p = data[i];
     switch (StoreMode_) {
         case smAvgStab: {
+            const double p = data[i];
             const int depth = std::max(AvgDepth_[k], 1);
             rec.SetPoint(i, p + (v - p) / depth);
             break;
         }
         case smEnvFirst:
         case smEnvMinMax: {
+            const double p = data[i];
             // Pairs of points: the even one the minimum, the odd one the maximum.
             if (i & 1) {
                 if (v < data[i - 1]) rec.SetPoint(i - 1, v);
@@ -524,10 +527,10 @@ void TSignalAcq::AddAcquiredPoint(int channel, std::uint16_t word) {
             return;
         }
         case smEnvMax:
-            if (p < v) rec.SetPoint(i, v);
+            if (data[i] < v) rec.SetPoint(i, v);
             break;
         case smEnvMin:
-            if (p > v) rec.SetPoint(i, v);
+            if (data[i] > v) rec.SetPoint(i, v);
             break;
         case smNone:
             break;

@@ -64,9 +64,7 @@ void TFramePacedUpdates::EndFrame() {
     QRegion region;
     for (int i = 0; i < Count_; ++i) region += RepaintSpan(Rects_[static_cast<std::size_t>(i)], scale);
     Count_ = 0;
-    // Painted at once: the frame ends between idle passes, where a posted update would cost the loop
-    // one more turn, a wake of its own and another idle pass.
-    Widget_.repaint(region);
+    Widget_.update(region);
 }
 
 }  // namespace vt

@@ -1,6 +1,6 @@
 #pragma once
-// A widget's updates gathered over a display frame: the rectangles its screens mark during a frame are
-// painted as one region when the frame ends, so the widget is painted at most once a
+// A widget's updates gathered over a display frame: the rectangles its screens mark during a frame go
+// to Qt as one update of their region when the frame ends, so the widget is painted at most once a
 // frame however often the acquisition changes its screens, and only where they changed: a strip at
 // the top and one at the bottom do not repaint the screens between them.
 #include <QRect>
@@ -21,7 +21,7 @@ public:
 
     // A changed rectangle in the widget's coordinates; the first of a frame starts the frame.
     void Mark(const QRect& rect);
-    // The frame's end (its timer's work): the region of the frame's rectangles, one repaint.
+    // The frame's end (its timer's work): the region of the frame's rectangles, one update.
     void EndFrame();
     // The bounds of what waits for the frame's end.
     QRect Pending() const;

@@ -1,6 +1,5 @@
 #include "ui/FramePacedUpdates.h"
 
-#include <QAbstractEventDispatcher>
 #include <QRegion>
 #include <QWidget>
 #include <limits>
@@ -18,12 +17,6 @@ TFramePacedUpdates::TFramePacedUpdates(QWidget& widget) : Widget_(widget) {
     Frame_.setSingleShot(true);
     Frame_.setInterval(DisplayFrameMs);
     QObject::connect(&Frame_, &QTimer::timeout, [this] { EndFrame(); });
-    // A frame that would end within the coming wait of the loop ends before it: its timer would
-    // otherwise wake the loop once more, shortly before an acquisition's wake.
-    if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, &Frame_, [this] {
-            if (TimerRunning(Frame_) && Frame_.remainingTime() <= FrameEarlyMs) EndFrame();
-        });
 }
 
 void TFramePacedUpdates::Mark(const QRect& rect) {

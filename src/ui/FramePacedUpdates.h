@@ -13,7 +13,6 @@ namespace vt {
 
 // 60 frames a second.
 inline constexpr int DisplayFrameMs = 16;
-inline constexpr int FrameEarlyMs = 3;
 
 class TFramePacedUpdates {
 public:

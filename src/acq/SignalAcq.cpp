@@ -440,6 +440,14 @@ bool TSignalAcq::ReadAcqStream() {
     std::uint16_t n = 0;
     if (!source || !source->ReadAcqWords(words, n)) return false;
     if (n > MaxBlockWords) VT_INTERNAL_ERROR(Unit, "Too many words in one block");
+    // The record's points a block stores are cold by the time it comes: their lines are asked for at
+    // once, so that the stores below do not each wait on memory in turn.
+    for (std::size_t k = 0; k < 2; ++k)
+        if (PassRecord_[k] && PassChannels_ != (k == 0 ? chCodeCh2 : chCodeCh1)) {
+            const double* data = std::as_const(*PassRecord_[k]).Data1();
+            const int end = std::min(PointsReceived_ + static_cast<int>(n), MaxSignalPoints);
+            for (int i = PointsReceived_; i < end; i += 8) __builtin_prefetch(data + i, 1);
+        }
     TDisplayServices& display = Shell().Display();
     PlotFirst_ = PlotEnd_ = {};
     if (n > 0) display.BeginSignalLayersUpdate();

@@ -440,6 +440,14 @@ bool TSignalAcq::ReadAcqStream() {
     std::uint16_t n = 0;
     if (!source || !source->ReadAcqWords(words, n)) return false;
     if (n > MaxBlockWords) VT_INTERNAL_ERROR(Unit, "Too many words in one block");
+    // The record's points a block stores are cold by the time it comes: their lines are asked for at
+    // once, so that the stores below do not each wait on memory in turn.
+    for (std::size_t k = 0; k < 2; ++k)
+        if (PassRecord_[k] && PassChannels_ != (k == 0 ? chCodeCh2 : chCodeCh1)) {
+            const double* data = std::as_const(*PassRecord_[k]).Data1();
+            const int end = std::min(PointsReceived_ + static_cast<int>(n), MaxSignalPoints);
+            for (int i = PointsReceived_; i < end; i += 8) __builtin_prefetch(data + i, 1);
+        }
     TDisplayServices& display = Shell().Display();
     PlotFirst_ = PlotEnd_ = {};
     if (n > 0) display.BeginSignalLayersUpdate();
@@ -488,17 +496,20 @@ void TSignalAcq::AddAcquiredPoint(int channel, std::uint16_t word) {
     if (i > MaxSignalPoints - 1 || !PassRecord_[k]) return;
     TSignalObj& rec = *PassRecord_[k];
     const double v = ScaleRawValue(channel, word);
-    // Read through the const view: the writable one would count every point as changed.
+    // Read through the const view: the writable one would count every point as changed. Only the
+    // modes that keep something of the stored point read it: in a sampled pass it is cold, and its
+    // read would wait on memory at every point.
     const double* data = std::as_const(rec).Data1();
-    const double p = data[i];
     switch (StoreMode_) {
         case smAvgStab: {
+            const double p = data[i];
             const int depth = std::max(AvgDepth_[k], 1);
             rec.SetPoint(i, p + (v - p) / depth);
             break;
         }
         case smEnvFirst:
         case smEnvMinMax: {
+            const double p = data[i];
             // Pairs of points: the even one the minimum, the odd one the maximum.
             if (i & 1) {
                 if (v < data[i - 1]) rec.SetPoint(i - 1, v);
@@ -524,10 +535,10 @@ void TSignalAcq::AddAcquiredPoint(int channel, std::uint16_t word) {
             return;
         }
         case smEnvMax:
-            if (p < v) rec.SetPoint(i, v);
+            if (data[i] < v) rec.SetPoint(i, v);
             break;
         case smEnvMin:
-            if (p > v) rec.SetPoint(i, v);
+            if (data[i] > v) rec.SetPoint(i, v);
             break;
         case smNone:
             break;

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "core/InternalError.h"
+
 namespace vt {
 
 namespace {
@@ -40,8 +42,34 @@ const TNormalTable& NormalTable() {
     return table;
 }
 
+TGaussianRandom::TSegments MakeSegments() {
+    TGaussianRandom::TSegments s{};
+    s.Phi.fill(2);
+    for (std::size_t i = 0; i < kGaussTable.size(); ++i) {
+        s.Phi[i] = kGaussTable[i];
+        s.Rise[i] = i > 0 ? kGaussTable[i] - kGaussTable[i - 1] : 1;
+    }
+    auto segment = [](unsigned d) {
+        const double u = static_cast<double>(d + 16384) / 32768.0;
+        std::uint8_t i = 1;
+        while (i < 20 && kGaussTable[i] < u) ++i;
+        return i;
+    };
+    for (unsigned run = 0; run < s.OfRun.size(); ++run) {
+        s.OfRun[run] = segment(run * 16);
+        if (segment(run * 16 + 15) - s.OfRun[run] > TGaussianRandom::FixUps)
+            VT_INTERNAL_ERROR("GaussianNoise", "A run of draws spans too many segments");
+    }
+    return s;
+}
+
+const TGaussianRandom::TSegments& Segments() {
+    static const TGaussianRandom::TSegments segments = MakeSegments();
+    return segments;
+}
+
 }  // namespace
 
-TGaussianRandom::TGaussianRandom() : Table_(NormalTable().Values.data()) {}
+TGaussianRandom::TGaussianRandom() : Table_(NormalTable().Values.data()), Segments_(&Segments()) {}
 
 }  // namespace vt

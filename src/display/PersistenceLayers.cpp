@@ -20,8 +20,10 @@ std::uint32_t HundredthsOf(double seconds) {
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
+TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns,
+                                                 bool cellsInBands)
     : TParentSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
+    if (cellsInBands) LayCellsInBands();
     AssignOnLargePages(Stamps_, Grid_.size(), std::uint32_t{0});
     CellWords_ = Stamps_.data();
     // One block and one band more than the last column and row need: every cell has its bits.
@@ -115,7 +117,7 @@ void TPersistSignalLayer::SetPersistTime(double seconds) {
 }
 
 void TPersistSignalLayer::PutPoints(int first, std::span<const double> values) {
-    PutRun(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
+    PutRun<CellsInBandsOfClass>(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
 }
 
 TPersistSignalLayer::TPersistSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
@@ -128,8 +130,8 @@ TPersistSignalLayer::TPersistSignalLayer(std::string name, bool marginFlag, int 
 void TPersistSignalLayer::CellMarked(std::size_t cellIndex) { File(static_cast<std::uint32_t>(cellIndex)); }
 
 void TPersistSignalLayer::File(std::uint32_t cellIndex) {
-    const auto width = static_cast<std::uint32_t>(Columns());
-    SetFiled(static_cast<int>(cellIndex % width), static_cast<int>(cellIndex / width), true);
+    const auto [x, y] = CellOfIndex(cellIndex);
+    SetFiled(x, y, true);
     Expiry_[KeyOf(Stamps_[cellIndex]) % ExpirySlots].push_back(cellIndex);
 }
 
@@ -137,8 +139,7 @@ void TPersistSignalLayer::RefileMarked() {
     for (auto& slot : Expiry_) slot.clear();
     ClearFiledPlane();
     NextKey_ = 0;
-    const auto width = static_cast<std::size_t>(Columns());
-    ForEachMarked([&](int x, int y) { File(static_cast<std::uint32_t>(static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width)); });
+    ForEachMarked([&](int x, int y) { File(static_cast<std::uint32_t>(InsideCellIndex(x, y))); });
 }
 
 void TPersistSignalLayer::AgeCells(bool expireAll) {
@@ -168,14 +169,13 @@ void TPersistSignalLayer::AgeCells(bool expireAll) {
     const std::uint32_t last = std::max((limit - 1) / Grain_, first);
     NextKey_ = last;
     const std::uint32_t count = std::min(last - first, ExpirySlots - 1) + 1;
-    const auto width = static_cast<std::size_t>(Columns());
     for (std::uint32_t n = 0; n < count; ++n) {
         const std::uint32_t slot = (last - n) % ExpirySlots;
         std::vector<std::uint32_t>& cells = Expiry_[slot];
         std::size_t kept = 0;
         for (std::size_t k = 0; k < cells.size(); ++k) {
             const std::uint32_t i = cells[k];
-            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            const auto [x, y] = CellOfIndex(i);
             if (!Marked(x, y)) {
                 SetFiled(x, y, false);
             } else if (Stamps_[i] < limit) {
@@ -196,8 +196,10 @@ void TPersistSignalLayer::AgeCells(bool expireAll) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// A sweep hits, leaves and takes cells, and regrades every marked cell at each new limit: the cells
+// lie in bands.
 TColorGrSignalLayer::TColorGrSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
-    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
+    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns, true) {
     CountsHits_ = true;
     ColourWords_ = true;
     PointsPerColumn_.assign(static_cast<std::size_t>(columns) + 1, 1);
@@ -352,7 +354,7 @@ void TColorGrSignalLayer::RegradeAll() {
 }
 
 void TColorGrSignalLayer::PutPoints(int first, std::span<const double> values) {
-    PutRun(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
+    PutRun<CellsInBandsOfClass>(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
 }
 
 void TColorGrSignalLayer::Erase() {

@@ -20,7 +20,7 @@ inline constexpr std::uint32_t MaxStoredSeconds = 160000;
 
 class TComplicatedSignalLayer : public TParentSignalLayer {
 public:
-    TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns);
+    TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns, bool cellsInBands = false);
 
     void Repaint() override;
     // Every marked cell and every cell holding a point is cleared; stamps and planes start again.
@@ -48,8 +48,7 @@ public:
         const auto bit = static_cast<std::uint8_t>(1u << (y & 7));
         if ((Band_[i] & bit) != 0) return;
         Band_[i] = static_cast<std::uint8_t>(Band_[i] | bit);
-        if (!Filed_.empty() && (Filed_[i] & bit) == 0)
-            CellMarked(static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width_);
+        if (!Filed_.empty() && (Filed_[i] & bit) == 0) CellMarked(InsideCellIndex(x, y));
     }
     void UnmarkCell(int x, int y) {
         const auto k = static_cast<std::size_t>(y >> 3);
@@ -95,7 +94,7 @@ protected:
                         const int j = std::countr_zero(rows);
                         rows = static_cast<std::uint8_t>(rows & (rows - 1));
                         const int y = static_cast<int>(k * 8) + j;
-                        if (visit(x, y, static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width_))
+                        if (visit(x, y, InsideCellIndex(x, y)))
                             keep = static_cast<std::uint8_t>(keep & ~(1u << j));
                     }
                     band = keep;
@@ -249,7 +248,8 @@ protected:
     // Inline: every placed point hits its cell.
     void OnHit(int x, int y) override {
         if (IsEdgeCell(x, y)) return;
-        std::uint32_t& stamp = Stamps_[CellIndex(x, y)];
+        CellIndex(x, y);
+        std::uint32_t& stamp = Stamps_[InsideCellIndexIn<CellsInBandsOfClass>(x, y)];
         const std::uint32_t hits = std::min((stamp & MaxHitCount) + 1, MaxHitCount);
         stamp = hits;
         // trunc(hits x fewest / points) > limit 5 without the division of every hit; a saturated
@@ -265,6 +265,7 @@ protected:
     }
     void ColumnsChanged(bool isXY) override;
     void BeforeSweep() override;
+    static constexpr bool CellsInBandsOfClass = true;
 
 private:
     // GradeLevel of a count known only through atMost(limit): count <= limit.

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -101,6 +102,30 @@ protected:
                     if (keep == 0) keepBlocks = static_cast<std::uint8_t>(keepBlocks & ~(1u << i));
                 }
                 kv[b] = keepBlocks;
+            }
+        }
+    }
+    // Visits every column of a band with marked cells (x, band, the band's bits of the column, the
+    // index of its first cell in a layer of cells in bands), in the order of such cells' memory, and
+    // changes nothing. Empty blocks are passed over eight at a time.
+    template <class F>
+    void ForEachMarkedColumn(F&& visit) const {
+        for (std::size_t k = 0; k < KR_; ++k) {
+            const std::uint8_t* kv = &Kv_[k * KC_];
+            for (std::size_t b = 0; b < KC_; ++b) {
+                if (b + 8 <= KC_) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, kv + b, sizeof eight);
+                    if (eight == 0) {
+                        b += 7;
+                        continue;
+                    }
+                }
+                for (std::uint8_t blocks = kv[b]; blocks != 0; blocks = static_cast<std::uint8_t>(blocks & (blocks - 1))) {
+                    const std::size_t x = b * 8 + static_cast<std::size_t>(std::countr_zero(blocks));
+                    const std::size_t bandIndex = x + k * Width_;
+                    visit(x, k, Band_[bandIndex], bandIndex * BandRows);
+                }
             }
         }
     }

@@ -24,8 +24,7 @@ struct TFilledLayer : TBase {
         this->BeginUpdate();
         for (int y = 1; y < this->MaxY(); ++y)
             for (int x = 1; x < this->MaxX(); ++x) {
-                this->Stamps_[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * static_cast<std::size_t>(this->Columns())] =
-                    base + static_cast<std::uint32_t>((x * 7 + y) % 100);
+                this->Stamps_[this->CellIndex(x, y)] = base + static_cast<std::uint32_t>((x * 7 + y) % 100);
                 this->MarkCell(x, y);
                 this->SetPixel(x, y);
             }

@@ -1,7 +1,12 @@
 #include "display/PersistenceLayers.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/InternalError.h"
 #include "core/Numeric.h"
@@ -17,11 +22,55 @@ std::uint32_t HundredthsOf(double seconds) {
     return static_cast<std::uint32_t>(RoundHalfEven(s * 100));
 }
 
+// Regrade of the cells of a band's column that rows marks, by the hit bounds of its points (as
+// Regrade grades one cell): the changed stamps are written, and their bits answered. The 8 stamps of
+// a band's column lie together and are graded side by side.
+std::uint8_t RegradeColumn(std::uint32_t* stamps, std::uint8_t rows, const std::array<std::uint32_t, GradeCount + 1>& bounds) {
+#if defined(__SSE2__)
+    // Signed comparisons: hits stay below 2^28, so a bound above that compares as 2^28.
+    __m128i bound[GradeCount] = {};
+    for (std::size_t k = 1; k < GradeCount; ++k)
+        bound[k] = _mm_set1_epi32(static_cast<int>(std::min<std::uint32_t>(bounds[k], MaxHitCount + 1)));
+    const __m128i hitMask = _mm_set1_epi32(static_cast<int>(MaxHitCount));
+    const __m128i rowBits = _mm_set1_epi32(rows);
+    unsigned changedBits = 0;
+    for (int half = 0; half < 2; ++half) {
+        auto* at = reinterpret_cast<__m128i*>(stamps + 4 * half);
+        const __m128i words = _mm_loadu_si128(at);
+        const __m128i hits = _mm_and_si128(words, hitMask);
+        // 1 + the bounds reached: 5 less one for each bound above the hits (all ones, minus 1).
+        __m128i level = _mm_set1_epi32(GradeCount);
+        for (std::size_t k = 1; k < GradeCount; ++k) level = _mm_add_epi32(level, _mm_cmpgt_epi32(bound[k], hits));
+        const __m128i regraded = _mm_or_si128(_mm_slli_epi32(level, 28), hits);
+        const __m128i lanes = _mm_setr_epi32(1 << (4 * half), 2 << (4 * half), 4 << (4 * half), 8 << (4 * half));
+        const __m128i marked = _mm_cmpeq_epi32(_mm_and_si128(rowBits, lanes), lanes);
+        const __m128i changed = _mm_andnot_si128(_mm_cmpeq_epi32(regraded, words), marked);
+        _mm_storeu_si128(at, _mm_or_si128(_mm_and_si128(changed, regraded), _mm_andnot_si128(changed, words)));
+        changedBits |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(changed))) << (4 * half);
+    }
+    return static_cast<std::uint8_t>(changedBits);
+#else
+    std::uint8_t changed = 0;
+    for (std::uint8_t r = rows; r != 0; r = static_cast<std::uint8_t>(r & (r - 1))) {
+        const int j = std::countr_zero(r);
+        std::uint32_t& stamp = stamps[j];
+        const std::uint32_t hits = stamp & MaxHitCount;
+        const std::uint32_t level = 1 + (hits >= bounds[1]) + (hits >= bounds[2]) + (hits >= bounds[3]) + (hits >= bounds[4]);
+        if (level == stamp >> 28) continue;
+        stamp = (level << 28) | hits;
+        changed = static_cast<std::uint8_t>(changed | (1u << j));
+    }
+    return changed;
+#endif
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------
-TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
+TComplicatedSignalLayer::TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns,
+                                                 bool cellsInBands)
     : TParentSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
+    if (cellsInBands) LayCellsInBands();
     AssignOnLargePages(Stamps_, Grid_.size(), std::uint32_t{0});
     CellWords_ = Stamps_.data();
     // One block and one band more than the last column and row need: every cell has its bits.
@@ -115,7 +164,7 @@ void TPersistSignalLayer::SetPersistTime(double seconds) {
 }
 
 void TPersistSignalLayer::PutPoints(int first, std::span<const double> values) {
-    PutRun(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
+    PutRun<CellsInBandsOfClass>(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
 }
 
 TPersistSignalLayer::TPersistSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
@@ -128,8 +177,8 @@ TPersistSignalLayer::TPersistSignalLayer(std::string name, bool marginFlag, int 
 void TPersistSignalLayer::CellMarked(std::size_t cellIndex) { File(static_cast<std::uint32_t>(cellIndex)); }
 
 void TPersistSignalLayer::File(std::uint32_t cellIndex) {
-    const auto width = static_cast<std::uint32_t>(Columns());
-    SetFiled(static_cast<int>(cellIndex % width), static_cast<int>(cellIndex / width), true);
+    const auto [x, y] = CellOfIndex(cellIndex);
+    SetFiled(x, y, true);
     Expiry_[KeyOf(Stamps_[cellIndex]) % ExpirySlots].push_back(cellIndex);
 }
 
@@ -137,8 +186,7 @@ void TPersistSignalLayer::RefileMarked() {
     for (auto& slot : Expiry_) slot.clear();
     ClearFiledPlane();
     NextKey_ = 0;
-    const auto width = static_cast<std::size_t>(Columns());
-    ForEachMarked([&](int x, int y) { File(static_cast<std::uint32_t>(static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * width)); });
+    ForEachMarked([&](int x, int y) { File(static_cast<std::uint32_t>(InsideCellIndex(x, y))); });
 }
 
 void TPersistSignalLayer::AgeCells(bool expireAll) {
@@ -168,14 +216,13 @@ void TPersistSignalLayer::AgeCells(bool expireAll) {
     const std::uint32_t last = std::max((limit - 1) / Grain_, first);
     NextKey_ = last;
     const std::uint32_t count = std::min(last - first, ExpirySlots - 1) + 1;
-    const auto width = static_cast<std::size_t>(Columns());
     for (std::uint32_t n = 0; n < count; ++n) {
         const std::uint32_t slot = (last - n) % ExpirySlots;
         std::vector<std::uint32_t>& cells = Expiry_[slot];
         std::size_t kept = 0;
         for (std::size_t k = 0; k < cells.size(); ++k) {
             const std::uint32_t i = cells[k];
-            const int x = static_cast<int>(i % width), y = static_cast<int>(i / width);
+            const auto [x, y] = CellOfIndex(i);
             if (!Marked(x, y)) {
                 SetFiled(x, y, false);
             } else if (Stamps_[i] < limit) {
@@ -196,8 +243,10 @@ void TPersistSignalLayer::AgeCells(bool expireAll) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// A sweep hits, leaves and takes cells, and regrades every marked cell at each new limit: the cells
+// lie in bands.
 TColorGrSignalLayer::TColorGrSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
-    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
+    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns, true) {
     CountsHits_ = true;
     ColourWords_ = true;
     PointsPerColumn_.assign(static_cast<std::size_t>(columns) + 1, 1);
@@ -344,15 +393,27 @@ bool TColorGrSignalLayer::RegradeByLimits(int x, std::size_t cellIndex) {
 
 void TColorGrSignalLayer::RegradeAll() {
     BeginUpdate();
-    SweepMarked([this](int x, int y, std::size_t i) {
-        if (Regrade(x, i)) SetPixel(x, y);
-        return false;
+    // A column's 8 cells of a band lie together: they are graded at once.
+    ForEachMarkedColumn([this](std::size_t x, std::size_t k, std::uint8_t rows, std::size_t first) {
+        const std::size_t p = PointsPerColumn_[x];
+        std::uint8_t changed = 0;
+        if (p < BoundedPoints) {
+            changed = RegradeColumn(&Stamps_[first], rows, HitBounds_[p]);
+        } else {
+            for (std::uint8_t r = rows; r != 0; r = static_cast<std::uint8_t>(r & (r - 1))) {
+                const int j = std::countr_zero(r);
+                if (RegradeByLimits(static_cast<int>(x), first + static_cast<std::size_t>(j)))
+                    changed = static_cast<std::uint8_t>(changed | (1u << j));
+            }
+        }
+        for (; changed != 0; changed = static_cast<std::uint8_t>(changed & (changed - 1)))
+            SetPixel(static_cast<int>(x), static_cast<int>(k) * BandRows + std::countr_zero(changed));
     });
     EndUpdate();
 }
 
 void TColorGrSignalLayer::PutPoints(int first, std::span<const double> values) {
-    PutRun(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
+    PutRun<CellsInBandsOfClass>(first, values, [this](int n, int r) { PlacePointOf<TColorGrSignalLayer>(n, r); });
 }
 
 void TColorGrSignalLayer::Erase() {

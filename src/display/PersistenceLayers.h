@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <utility>
 #include <vector>
@@ -20,7 +21,7 @@ inline constexpr std::uint32_t MaxStoredSeconds = 160000;
 
 class TComplicatedSignalLayer : public TParentSignalLayer {
 public:
-    TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns);
+    TComplicatedSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns, bool cellsInBands = false);
 
     void Repaint() override;
     // Every marked cell and every cell holding a point is cleared; stamps and planes start again.
@@ -48,8 +49,7 @@ public:
         const auto bit = static_cast<std::uint8_t>(1u << (y & 7));
         if ((Band_[i] & bit) != 0) return;
         Band_[i] = static_cast<std::uint8_t>(Band_[i] | bit);
-        if (!Filed_.empty() && (Filed_[i] & bit) == 0)
-            CellMarked(static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width_);
+        if (!Filed_.empty() && (Filed_[i] & bit) == 0) CellMarked(InsideCellIndex(x, y));
     }
     void UnmarkCell(int x, int y) {
         const auto k = static_cast<std::size_t>(y >> 3);
@@ -95,13 +95,37 @@ protected:
                         const int j = std::countr_zero(rows);
                         rows = static_cast<std::uint8_t>(rows & (rows - 1));
                         const int y = static_cast<int>(k * 8) + j;
-                        if (visit(x, y, static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Width_))
+                        if (visit(x, y, InsideCellIndex(x, y)))
                             keep = static_cast<std::uint8_t>(keep & ~(1u << j));
                     }
                     band = keep;
                     if (keep == 0) keepBlocks = static_cast<std::uint8_t>(keepBlocks & ~(1u << i));
                 }
                 kv[b] = keepBlocks;
+            }
+        }
+    }
+    // Visits every column of a band with marked cells (x, band, the band's bits of the column, the
+    // index of its first cell in a layer of cells in bands), in the order of such cells' memory, and
+    // changes nothing. Empty blocks are passed over eight at a time.
+    template <class F>
+    void ForEachMarkedColumn(F&& visit) const {
+        for (std::size_t k = 0; k < KR_; ++k) {
+            const std::uint8_t* kv = &Kv_[k * KC_];
+            for (std::size_t b = 0; b < KC_; ++b) {
+                if (b + 8 <= KC_) {
+                    std::uint64_t eight;
+                    std::memcpy(&eight, kv + b, sizeof eight);
+                    if (eight == 0) {
+                        b += 7;
+                        continue;
+                    }
+                }
+                for (std::uint8_t blocks = kv[b]; blocks != 0; blocks = static_cast<std::uint8_t>(blocks & (blocks - 1))) {
+                    const std::size_t x = b * 8 + static_cast<std::size_t>(std::countr_zero(blocks));
+                    const std::size_t bandIndex = x + k * Width_;
+                    visit(x, k, Band_[bandIndex], bandIndex * BandRows);
+                }
             }
         }
     }
@@ -249,7 +273,8 @@ protected:
     // Inline: every placed point hits its cell.
     void OnHit(int x, int y) override {
         if (IsEdgeCell(x, y)) return;
-        std::uint32_t& stamp = Stamps_[CellIndex(x, y)];
+        CellIndex(x, y);
+        std::uint32_t& stamp = Stamps_[InsideCellIndexIn<CellsInBandsOfClass>(x, y)];
         const std::uint32_t hits = std::min((stamp & MaxHitCount) + 1, MaxHitCount);
         stamp = hits;
         // trunc(hits x fewest / points) > limit 5 without the division of every hit; a saturated
@@ -265,6 +290,7 @@ protected:
     }
     void ColumnsChanged(bool isXY) override;
     void BeforeSweep() override;
+    static constexpr bool CellsInBandsOfClass = true;
 
 private:
     // GradeLevel of a count known only through atMost(limit): count <= limit.

@@ -23,6 +23,13 @@ TScreenLayer::TScreenLayer(std::string name, bool marginFlag, int slot, int rows
     AssignOnLargePages(Grid_, static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), std::uint16_t{0});
 }
 
+void TScreenLayer::LayCellsInBands() {
+    Banded_ = true;
+    // Whole bands: the last band's rows below the grid stay empty.
+    const std::size_t bands = static_cast<std::size_t>(MaxY_) / BandRows + 1;
+    AssignOnLargePages(Grid_, bands * BandRows * Columns_, std::uint16_t{0});
+}
+
 void TScreenLayer::CellRangeError() { VT_INTERNAL_ERROR(SignalLayersUnitName, "Range check error"); }
 
 void TScreenLayer::ClearGrid() { std::fill(Grid_.begin(), Grid_.end(), std::uint16_t{0}); }
@@ -32,7 +39,7 @@ void TScreenLayer::Repaint() {
     BeginUpdate();
     for (int y = 0; y <= MaxY_; ++y)
         for (int x = 0; x <= MaxX_; ++x)
-            if (Grid_[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_] != 0)
+            if (Grid_[InsideCellIndex(x, y)] != 0)
                 Screen_->SetLayerPixel(Slot_, x, y);
     EndUpdate();
 }
@@ -50,7 +57,7 @@ void TScreenLayer::Erase() {
     BeginUpdate();
     for (int y = 0; y <= MaxY_; ++y)
         for (int x = 0; x <= MaxX_; ++x) {
-            std::uint16_t& cell = Grid_[static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_];
+            std::uint16_t& cell = Grid_[InsideCellIndex(x, y)];
             if (cell == 0) continue;
             if (Screen_) Screen_->ClearLayerPixel(Slot_, x, y);
             cell = 0;

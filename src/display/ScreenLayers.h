@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/Color.h"
@@ -104,9 +105,39 @@ protected:
         return InsideCellIndex(x, y);
     }
     [[noreturn]] static void CellRangeError();
-    // For a cell known to lie in the grid.
-    std::size_t InsideCellIndex(int x, int y) const {
+    // For a cell known to lie in the grid. The cells lie row by row, or by bands (see LayCellsInBands).
+    std::size_t InsideCellIndex(int x, int y) const { return Banded_ ? BandedCellIndex(x, y) : RowCellIndex(x, y); }
+    std::size_t RowCellIndex(int x, int y) const {
         return static_cast<std::size_t>(x) + static_cast<std::size_t>(y) * Columns_;
+    }
+    // By bands of 8 rows, each band column by column, the 8 cells of a column together: a sweep walks
+    // down the columns, and the cells a point leaves and takes share a memory line where rows put them
+    // a row apart. A row's cells lie BandRows apart and a row's reading takes more lines: only a layer
+    // whose sweeps touch many cells a point lays its cells so.
+    static constexpr int BandRows = 8;
+    std::size_t BandedCellIndex(int x, int y) const {
+        return (static_cast<std::size_t>(y >> 3) * Columns_ + static_cast<std::size_t>(x)) * BandRows +
+               static_cast<std::size_t>(y & 7);
+    }
+    // InsideCellIndex of a layer known to lay its cells in bands, or not.
+    template <bool Banded>
+    std::size_t InsideCellIndexIn(int x, int y) const {
+        if constexpr (Banded) {
+            return BandedCellIndex(x, y);
+        } else {
+            return RowCellIndex(x, y);
+        }
+    }
+    // Before any cell is used.
+    void LayCellsInBands();
+    bool CellsInBands() const { return Banded_; }
+    // The distance of a row's neighbouring cells.
+    std::size_t ColumnStep() const { return Banded_ ? BandRows : 1; }
+    // The cell of an index.
+    std::pair<int, int> CellOfIndex(std::size_t i) const {
+        if (!Banded_) return {static_cast<int>(i % Columns_), static_cast<int>(i / Columns_)};
+        const std::size_t column = i / BandRows;
+        return {static_cast<int>(column % Columns_), static_cast<int>(column / Columns_ * BandRows + i % BandRows)};
     }
     // Asks for the owner word of the layer's pixel ahead of a change to it.
     void PrefetchPixel(int x, int y) const {
@@ -119,7 +150,8 @@ protected:
     virtual bool MarginHitTest(int tolerance, int x, int y) const;
 
     TLargePageVector<std::uint16_t> Grid_;
-    // A layer's own word per cell, laid out as the cells (none: only the counts).
+    bool Banded_ = false;
+    // A layer's own word per cell, at the cell's index (none: only the counts).
     const std::uint32_t* CellWords_ = nullptr;
     // Whether the colour of a cell without a point reads its own word.
     bool ColourWords_ = false;

@@ -148,13 +148,14 @@ void TParentSignalLayer::SetXYScales(int count, int xyCount, double xPerDivision
     ColumnsChanged(true);
 }
 
-void TParentSignalLayer::MovePoint(int oldX, int oldRow, int newRow, int newX) {
+template <bool Banded>
+void TParentSignalLayer::MovePointIn(int oldX, int oldRow, int newRow, int newX) {
     // Both cells lie inside the plot: rows and columns were clipped to it when placed.
     if (oldRow != 0) {
-        const std::size_t i = InsideCellIndex(oldX, oldRow);
+        const std::size_t i = InsideCellIndexIn<Banded>(oldX, oldRow);
         if (--Grid_[i] == 0) UnplotCell(oldX, oldRow, i);
     }
-    const std::size_t j = InsideCellIndex(newX, newRow);
+    const std::size_t j = InsideCellIndexIn<Banded>(newX, newRow);
     if (Grid_[j]++ == 0) {
         SetPixel(newX, newRow);
         PlotCell(newX, newRow);
@@ -199,13 +200,18 @@ void TParentSignalLayer::PutOne(int n, double value, FPlace&& place) {
 }
 
 void TParentSignalLayer::PutPoints(int first, std::span<const double> values) {
-    PutRun(first, values, [this](int n, int r) { PlacePoint(n, r); });
+    if (CellsInBands()) PutRun<true>(first, values, [this](int n, int r) { PlacePoint<true>(n, r); });
+    else PutRun<false>(first, values, [this](int n, int r) { PlacePoint<false>(n, r); });
 }
 
 void TParentSignalLayer::PutPoint(int n, double value) {
-    PutOne(n, value, [this](int k, int r) { PlacePoint(k, r); });
+    PutOne(n, value, [this](int k, int r) {
+        if (CellsInBands()) PlacePoint<true>(k, r);
+        else PlacePoint<false>(k, r);
+    });
 }
 
+template <bool Banded>
 void TParentSignalLayer::PlacePoint(int n, int r) {
     const auto k = static_cast<std::size_t>(n);
     const int col = Columns_[k];
@@ -213,7 +219,7 @@ void TParentSignalLayer::PlacePoint(int n, int r) {
     if (CountsHits_) OnHit(col, r);
     const int old = Rows_[k];
     Rows_[k] = static_cast<std::uint16_t>(r);
-    if (r != old) MovePoint(col, old, r, col);
+    if (r != old) MovePointIn<Banded>(col, old, r, col);
 }
 
 void TParentSignalLayer::PutXYPoint(int n, double x, double y) {
@@ -412,7 +418,7 @@ void TVectorSignalLayer::PutPoint(int n, double value) {
 }
 
 void TVectorSignalLayer::PutPoints(int first, std::span<const double> values) {
-    PutRun(first, values, [this](int n, int r) { PlaceVectorPoint(n, r); });
+    PutRun<CellsInBandsOfClass>(first, values, [this](int n, int r) { PlaceVectorPoint(n, r); });
 }
 
 void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
@@ -457,8 +463,9 @@ void TVectorSignalLayer::LinkColumns(int c) {
 
 template <bool Draw>
 inline void TVectorSignalLayer::LineRows(int c, int from, int to) {
+    static_assert(!CellsInBandsOfClass, "a vector layer's cells lie row by row");
     const auto stride = static_cast<std::size_t>(Columns());
-    std::size_t i = InsideCellIndex(c, from);
+    std::size_t i = RowCellIndex(c, from);
     for (int y = from; y <= to; ++y, i += stride)
         if (Grid_[i] == 0) {
             if constexpr (Draw) SetPixel(c, y);

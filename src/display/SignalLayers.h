@@ -74,6 +74,7 @@ protected:
         if (columns.empty()) return;
         // The row and the last column checked once: the columns rise.
         const std::size_t rowStart = CellIndex(0, y);
+        const std::size_t step = ColumnStep();
         CellIndex(std::max(columns.back() + firstX, 0), y);
         for (std::uint16_t c : columns) {
             const int x = c + firstX;
@@ -81,7 +82,7 @@ protected:
                 out[c] = own;
                 continue;
             }
-            const std::size_t i = rowStart + static_cast<std::size_t>(x);
+            const std::size_t i = rowStart + static_cast<std::size_t>(x) * step;
             out[c] = Grid_[i] != 0 ? own : other(i);
         }
     }
@@ -106,17 +107,22 @@ protected:
     // The rows of a run of values, NaNRow for a NaN; a run out of 0..MaxLayerPoints is an internal error.
     static constexpr std::uint16_t NaNRow = 0xFFFF;
     void RowsOf(int first, std::span<const double> values, std::uint16_t* rows) const;
-    // Point n of a run, or one point, placed by place(n, row); NaN releases the point.
-    template <class FPlace>
+    // Point n of a run, or one point, placed by place(n, row); NaN releases the point. Banded: whether
+    // the layer lays its cells in bands.
+    template <bool Banded, class FPlace>
     void PutRun(int first, std::span<const double> values, FPlace&& place);
     template <class FPlace>
     void PutOne(int n, double value, FPlace&& place);
     // Point n, not NaN, at row r.
+    template <bool Banded>
     void PlacePoint(int n, int r);
+    // Whether a class's layers lay their cells in bands (CellsInBands()).
+    static constexpr bool CellsInBandsOfClass = false;
     // PlacePoint with the cell hooks of TLayer (which befriends this class) called directly: a run of
     // points makes no call through the table for each.
     template <class TLayer>
     void PlacePointOf(int n, int r) {
+        constexpr bool Banded = TLayer::CellsInBandsOfClass;
         const auto k = static_cast<std::size_t>(n);
         const int col = Columns_[k];
         if (col >= MaxX()) return;
@@ -127,25 +133,26 @@ protected:
         if (r == old) return;
         // Both cells lie inside the plot: rows and columns were clipped to it when placed.
         if (old != 0) {
-            const std::size_t i = InsideCellIndex(col, old);
+            const std::size_t i = InsideCellIndexIn<Banded>(col, old);
             if (--Grid_[i] == 0) layer.TLayer::UnplotCell(col, old, i);
         }
-        const std::size_t j = InsideCellIndex(col, r);
+        const std::size_t j = InsideCellIndexIn<Banded>(col, r);
         if (Grid_[j]++ == 0) {
             SetPixel(col, r);
             layer.TLayer::PlotCell(col, r);
         }
     }
     // Asks for what placing point n at row r will read and write, a few points ahead of placing it:
-    // the cells of a sweep lie a row apart in memory, and waiting for each in turn is most of a
-    // point's cost on a large screen.
+    // the pixels of a sweep (and the cells, but in bands) lie a row apart in memory, and waiting for
+    // each in turn is most of a point's cost on a large screen.
+    template <bool Banded>
     void PrefetchPoint(int n, int r) const {
         const auto k = static_cast<std::size_t>(n);
         const int col = Columns_[k];
         if (col >= MaxX() || r == NaNRow) return;
         const int old = Rows_[k];
-        const std::size_t from = InsideCellIndex(col, old);
-        const std::size_t to = InsideCellIndex(col, r);
+        const std::size_t from = InsideCellIndexIn<Banded>(col, old);
+        const std::size_t to = InsideCellIndexIn<Banded>(col, r);
         __builtin_prefetch(&Grid_[from], 1);
         __builtin_prefetch(&Grid_[to], 1);
         // The cell left keeps its own word; the cell taken reads it only where hits are counted.
@@ -156,7 +163,12 @@ protected:
         PrefetchPixel(col, old);
         PrefetchPixel(col, r);
     }
-    void MovePoint(int oldX, int oldRow, int newRow, int newX);
+    void MovePoint(int oldX, int oldRow, int newRow, int newX) {
+        if (CellsInBands()) MovePointIn<true>(oldX, oldRow, newRow, newX);
+        else MovePointIn<false>(oldX, oldRow, newRow, newX);
+    }
+    template <bool Banded>
+    void MovePointIn(int oldX, int oldRow, int newRow, int newX);
     // The point's cell loses it; its row becomes 0.
     void ReleasePoint(int n);
     std::size_t MarginIndex(int column, int row) const {
@@ -184,7 +196,7 @@ private:
     int MarkerRow_ = mrNone;
 };
 
-template <class FPlace>
+template <bool Banded, class FPlace>
 void TParentSignalLayer::PutRun(int first, std::span<const double> values, FPlace&& place) {
     std::array<std::uint16_t, MaxLayerPoints> rows;
     RowsOf(first, values, rows.data());
@@ -192,9 +204,9 @@ void TParentSignalLayer::PutRun(int first, std::span<const double> values, FPlac
     // placed.
     constexpr std::size_t Ahead = 8;
     const std::size_t count = values.size();
-    for (std::size_t k = 0; k < std::min(Ahead, count); ++k) PrefetchPoint(first + static_cast<int>(k), rows[k]);
+    for (std::size_t k = 0; k < std::min(Ahead, count); ++k) PrefetchPoint<Banded>(first + static_cast<int>(k), rows[k]);
     for (std::size_t k = 0; k < count; ++k) {
-        if (k + Ahead < count) PrefetchPoint(first + static_cast<int>(k + Ahead), rows[k + Ahead]);
+        if (k + Ahead < count) PrefetchPoint<Banded>(first + static_cast<int>(k + Ahead), rows[k + Ahead]);
         const int n = first + static_cast<int>(k);
         if (rows[k] == NaNRow) ReleasePoint(n);
         else place(n, rows[k]);

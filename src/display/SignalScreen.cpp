@@ -439,7 +439,9 @@ void TFullRedraw::ComposeMixedCells(int y, const TSortedRow& sorted, const std::
 
 }  // namespace
 
-void TSignalScreen::RedrawAll() {
+// On a line of the instruction cache of its own: its row loops ran a sixth slower where other code's
+// size left them across lines.
+__attribute__((aligned(64))) void TSignalScreen::RedrawAll() {
     TFullRedraw redraw(*this, RowColumns_, RowColours_);
     const int width = Width();
     const int height = Height();

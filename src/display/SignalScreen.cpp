@@ -85,7 +85,12 @@ void TSignalScreen::SettlePixels() {
     constexpr std::size_t GroupSize = 256;
     const TScreenLayer* groupLayer = nullptr;
     std::size_t groupRow = 0;
-    std::uint32_t groupWord = 0;  // the group's owner word; 0: none yet
+    // The owner word and the row on which a pixel joins the group by its word alone (outside
+    // intensified ranges); no row yet.
+    std::uint32_t groupWord = 0;
+    std::size_t joinRow = ~std::size_t{0};
+    // The group's compositions, counted in a register.
+    std::uint64_t grouped = 0;
     std::array<std::uint16_t, GroupSize> groupColumns;
     std::size_t groupCount = 0;
     const TColor opaqueBackground(screenColour.Value & 0xFFFFFF);
@@ -109,8 +114,8 @@ void TSignalScreen::SettlePixels() {
                 const std::uint32_t w = Words_[i];
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
                 // Most of a sweep's pixels join the group of the one before: same sole owner, same row.
-                if (w == groupWord && w != 0 && y == groupRow && groupCount != GroupSize) {
-                    ++Compositions_;
+                if (w == groupWord && y == joinRow && groupCount != GroupSize) {
+                    ++grouped;
                     groupColumns[groupCount++] = column;
                     continue;
                 }
@@ -125,19 +130,23 @@ void TSignalScreen::SettlePixels() {
                     pixels[i] = soleOwnerPixel(w, x, static_cast<int>(y));
                     continue;
                 }
-                ++Compositions_;
+                ++grouped;
                 if (layer != groupLayer || y != groupRow || groupCount == GroupSize) {
                     if (groupCount != 0) flushGroup();
                     groupLayer = layer;
                     groupRow = y;
                 }
                 // Outside intensified ranges a pixel's owner word alone decides that it joins a group.
-                if (!ranged) groupWord = w;
+                if (!ranged) {
+                    groupWord = w;
+                    joinRow = y;
+                }
                 groupColumns[groupCount++] = column;
             }
         }
     }
     if (groupCount != 0) flushGroup();
+    Compositions_ += grouped;
 }
 
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {

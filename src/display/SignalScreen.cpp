@@ -14,7 +14,8 @@
 
 namespace vt {
 
-TSignalScreen::TSignalScreen(TScreenSink* sink, bool noMargin) : TScanLinesScreen(sink), NoMargin_(noMargin) {
+TSignalScreen::TSignalScreen(TScreenSink* sink, bool noMargin)
+    : TScanLinesScreen(sink), NoMargin_(noMargin), ColumnShift_(noMargin ? 0 : ScreenMargin) {
     for (int i = 0; i < SlotCount; ++i) Slots_[static_cast<std::size_t>(i)].Bit = 1u << i;
     RecalcLayerMasks();
 }

@@ -439,7 +439,9 @@ void TVectorSignalLayer::LinkColumns(int c) {
     const int p = LastColumn_;
     if (c <= p) return;
     const auto pk = static_cast<std::size_t>(p);
-    const double d = (static_cast<double>(First_[static_cast<std::size_t>(c)]) - Last_[pk]) / (c - p);
+    // Neighbouring columns (nearly every link of a long record) skip the division.
+    const double rise = static_cast<double>(First_[static_cast<std::size_t>(c)]) - Last_[pk];
+    const double d = c == p + 1 ? rise : rise / (c - p);
     double f = Last_[pk] + d / 2;
     int v = RoundRow(f);
     Widen(p, v);
@@ -476,10 +478,11 @@ void TVectorSignalLayer::DrawColumnSpan(int c, int lo, int hi) {
     CellIndex(c, lo);
     CellIndex(c, hi);
     if (dlo != 0) {
-        LineRows<false>(c, dlo, std::min(lo - 1, dhi));
-        LineRows<false>(c, std::max(hi + 1, dlo), dhi);
-        LineRows<true>(c, lo, std::min(dlo - 1, hi));
-        LineRows<true>(c, std::max(dhi + 1, lo), hi);
+        // Only the ends that moved: a span most often moves a row or two.
+        if (lo > dlo) LineRows<false>(c, dlo, std::min(lo - 1, dhi));
+        if (hi < dhi) LineRows<false>(c, std::max(hi + 1, dlo), dhi);
+        if (lo < dlo) LineRows<true>(c, lo, std::min(dlo - 1, hi));
+        if (hi > dhi) LineRows<true>(c, std::max(dhi + 1, lo), hi);
     } else {
         LineRows<true>(c, lo, hi);
     }

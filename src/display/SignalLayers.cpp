@@ -416,7 +416,7 @@ void TVectorSignalLayer::PutPoints(int first, std::span<const double> values) {
     PutRun(first, values, [this](int n, int r) { PlaceVectorPoint(n, r); });
 }
 
-void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
+inline void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
     const int w = MaxX();
     const int col = PointColumn(n);
     if (col >= w) {

@@ -260,7 +260,8 @@ private:
         return b.DrawnLo != 0 && b.DrawnLo <= y && y <= b.DrawnHi;
     }
     // Point n, not NaN, at row r, joined to the points before it.
-    void PlaceVectorPoint(int n, int r);
+    // Inlined in the loop over a run, which would otherwise save and restore registers for each point.
+    [[gnu::always_inline]] inline void PlaceVectorPoint(int n, int r);
     // Inline, as the column's bounds are kept for every point placed.
     void StartColumn(int c, int r) {
         const auto k = static_cast<std::size_t>(c);

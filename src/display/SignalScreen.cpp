@@ -103,16 +103,23 @@ void TSignalScreen::SettlePixels() {
     };
     std::size_t rowStart = 0;
     std::size_t y = 0;
-    for (std::size_t group = 0; group < PendingBlocks_.size(); ++group) {
-        for (std::uint64_t blocks = std::exchange(PendingBlocks_[group], 0); blocks != 0; blocks &= blocks - 1) {
-            const std::size_t block = group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
-            for (std::uint64_t bits = std::exchange(Pending_[block], 0); bits != 0; bits &= bits - 1) {
-                const std::size_t i = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    // The arrays' addresses held here: the calls and stores below would make the compiler read them
+    // from the screen again for every pixel.
+    const std::uint32_t* const words = Words_.data();
+    std::uint64_t* const pending = Pending_.data();
+    std::uint64_t* const pendingBlocks = PendingBlocks_.data();
+    const std::size_t groups = PendingBlocks_.size();
+    for (std::size_t group = 0; group < groups; ++group) {
+        for (std::uint64_t blocks = std::exchange(pendingBlocks[group], 0); blocks != 0; blocks &= blocks - 1) {
+            const std::size_t block = group * 64 + static_cast<unsigned>(std::countr_zero(blocks));
+            const std::size_t blockStart = block * 64;
+            for (std::uint64_t bits = std::exchange(pending[block], 0); bits != 0; bits &= bits - 1) {
+                const std::size_t i = blockStart + static_cast<unsigned>(std::countr_zero(bits));
                 while (i - rowStart >= width) {
                     rowStart += width;
                     ++y;
                 }
-                const std::uint32_t w = Words_[i];
+                const std::uint32_t w = words[i];
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
                 // Most of a sweep's pixels join the group of the one before: same sole owner, same row.
                 if (w == groupWord && y == joinRow && groupCount != GroupSize) {

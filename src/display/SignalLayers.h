@@ -72,17 +72,16 @@ protected:
     void ValuesOfCells(int y, int firstX, std::span<const std::uint16_t> columns, TValue* out, TValue own,
                        FOther&& other) const {
         if (columns.empty()) return;
-        // The row and the last column checked once: the columns rise, those of the margin first.
+        // The row and the last column checked once: the columns rise.
         const std::size_t rowStart = CellIndex(0, y);
         CellIndex(std::max(columns.back() + firstX, 0), y);
-        const std::size_t n = columns.size();
-        std::size_t k = 0;
-        for (; k < n && columns[k] + firstX < 0; ++k) out[columns[k]] = own;
-        // Cell of column c: base + c (modulo the size's range, as firstX may be negative).
-        const std::size_t base = rowStart + static_cast<std::size_t>(firstX);
-        for (; k < n; ++k) {
-            const std::uint16_t c = columns[k];
-            const std::size_t i = base + c;
+        for (std::uint16_t c : columns) {
+            const int x = c + firstX;
+            if (x < 0) {
+                out[c] = own;
+                continue;
+            }
+            const std::size_t i = rowStart + static_cast<std::size_t>(x);
             out[c] = Grid_[i] != 0 ? own : other(i);
         }
     }

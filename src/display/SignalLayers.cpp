@@ -363,7 +363,7 @@ TVectorSignalLayer::TVectorSignalLayer(std::string name, bool marginFlag, int sl
     : TParentSignalLayer(std::move(name), marginFlag, slot, rows, columns) {
     // Column W and one beyond it take the closing and the right-edge columns.
     const auto n = static_cast<std::size_t>(columns) + 1;
-    for (auto* v : {&First_, &Last_, &Max_, &Min_, &DrawnLo_, &DrawnHi_}) v->assign(n, 0);
+    Bounds_.assign(n, TColumnBounds{});
 }
 
 void TVectorSignalLayer::SetLayerColorAndOpacity(TColor colour) {
@@ -390,12 +390,12 @@ void TVectorSignalLayer::Erase() {
     BeginUpdate();
     for (int x = 0; x <= MaxX(); ++x) {
         const auto k = static_cast<std::size_t>(x);
-        if (DrawnLo_[k] == 0) continue;
-        for (int y = DrawnLo_[k]; y <= DrawnHi_[k]; ++y) ClearPixel(x, y);
+        const TColumnBounds& b = Bounds_[k];
+        if (b.DrawnLo == 0) continue;
+        for (int y = b.DrawnLo; y <= b.DrawnHi; ++y) ClearPixel(x, y);
     }
     TParentSignalLayer::Erase();
-    std::fill(DrawnLo_.begin(), DrawnLo_.end(), std::uint16_t{0});
-    std::fill(DrawnHi_.begin(), DrawnHi_.end(), std::uint16_t{0});
+    for (TColumnBounds& b : Bounds_) b.DrawnLo = b.DrawnHi = 0;
     LastColumn_ = 0;
     EndUpdate();
 }
@@ -406,8 +406,9 @@ void TVectorSignalLayer::Repaint() {
     TParentSignalLayer::Repaint();
     for (int x = 0; x <= MaxX(); ++x) {
         const auto k = static_cast<std::size_t>(x);
-        if (DrawnLo_[k] == 0) continue;
-        for (int y = DrawnLo_[k]; y <= DrawnHi_[k]; ++y)
+        const TColumnBounds& b = Bounds_[k];
+        if (b.DrawnLo == 0) continue;
+        for (int y = b.DrawnLo; y <= b.DrawnHi; ++y)
             if (Grid_[CellIndex(x, y)] == 0) SetPixel(x, y);
     }
     EndUpdate();
@@ -421,7 +422,7 @@ void TVectorSignalLayer::PutPoints(int first, std::span<const double> values) {
     PutRun<CellsInBandsOfClass>(first, values, [this](int n, int r) { PlaceVectorPoint(n, r); });
 }
 
-void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
+inline void TVectorSignalLayer::PlaceVectorPoint(int n, int r) {
     const int w = MaxX();
     const int col = PointColumn(n);
     if (col >= w) {
@@ -445,18 +446,20 @@ void TVectorSignalLayer::LinkColumns(int c) {
     const int p = LastColumn_;
     if (c <= p) return;
     const auto pk = static_cast<std::size_t>(p);
-    const double d = (static_cast<double>(First_[static_cast<std::size_t>(c)]) - Last_[pk]) / (c - p);
-    double f = Last_[pk] + d / 2;
+    // Neighbouring columns (nearly every link of a long record) skip the division.
+    const double rise = static_cast<double>(Bounds_[static_cast<std::size_t>(c)].First) - Bounds_[pk].Last;
+    const double d = c == p + 1 ? rise : rise / (c - p);
+    double f = Bounds_[pk].Last + d / 2;
     int v = RoundRow(f);
     Widen(p, v);
-    DrawColumnSpan(p, Min_[pk], Max_[pk]);
+    DrawColumnSpan(p, Bounds_[pk].Min, Bounds_[pk].Max);
     for (int i = p + 1; i < c; ++i) {
         const auto ik = static_cast<std::size_t>(i);
-        Min_[ik] = Max_[ik] = static_cast<std::uint16_t>(v);
+        Bounds_[ik].Min = Bounds_[ik].Max = static_cast<std::uint16_t>(v);
         f += d;
         v = RoundRow(f);
         Widen(i, v);
-        DrawColumnSpan(i, Min_[ik], Max_[ik]);
+        DrawColumnSpan(i, Bounds_[ik].Min, Bounds_[ik].Max);
     }
     Widen(c, v);
 }
@@ -475,23 +478,25 @@ inline void TVectorSignalLayer::LineRows(int c, int from, int to) {
 
 void TVectorSignalLayer::DrawColumnSpan(int c, int lo, int hi) {
     const auto k = static_cast<std::size_t>(c);
-    const int dlo = DrawnLo_[k];
-    const int dhi = DrawnHi_[k];
+    TColumnBounds& b = Bounds_[k];
+    const int dlo = b.DrawnLo;
+    const int dhi = b.DrawnHi;
     // A sweep over an unchanged trace draws most columns as they were.
     if (dlo != 0 && lo == dlo && hi == dhi) return;
     // The new span's ends checked, the old span's were when it was drawn: every row below lies inside.
     CellIndex(c, lo);
     CellIndex(c, hi);
     if (dlo != 0) {
-        LineRows<false>(c, dlo, std::min(lo - 1, dhi));
-        LineRows<false>(c, std::max(hi + 1, dlo), dhi);
-        LineRows<true>(c, lo, std::min(dlo - 1, hi));
-        LineRows<true>(c, std::max(dhi + 1, lo), hi);
+        // Only the ends that moved: a span most often moves a row or two.
+        if (lo > dlo) LineRows<false>(c, dlo, std::min(lo - 1, dhi));
+        if (hi < dhi) LineRows<false>(c, std::max(hi + 1, dlo), dhi);
+        if (lo < dlo) LineRows<true>(c, lo, std::min(dlo - 1, hi));
+        if (hi > dhi) LineRows<true>(c, std::max(dhi + 1, lo), hi);
     } else {
         LineRows<true>(c, lo, hi);
     }
-    DrawnLo_[k] = static_cast<std::uint16_t>(lo);
-    DrawnHi_[k] = static_cast<std::uint16_t>(hi);
+    b.DrawnLo = static_cast<std::uint16_t>(lo);
+    b.DrawnHi = static_cast<std::uint16_t>(hi);
 }
 
 void TVectorSignalLayer::CopyToMonoBitmap(TSLBMP& bitmap, bool withMargin) const {

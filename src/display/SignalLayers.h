@@ -248,7 +248,8 @@ public:
     }
     // Lowest and highest drawn row of a column (lowest 0: nothing drawn).
     std::pair<int, int> DrawnSpan(int column) const {
-        return {DrawnLo_.at(static_cast<std::size_t>(column)), DrawnHi_.at(static_cast<std::size_t>(column))};
+        const TColumnBounds& b = Bounds_.at(static_cast<std::size_t>(column));
+        return {b.DrawnLo, b.DrawnHi};
     }
 
 protected:
@@ -266,30 +267,35 @@ private:
     // line cells spares a sweep a memory line a row apart for every cell it draws, erases or leaves.
     bool OnLine(int x, int y) const {
         const auto k = static_cast<std::size_t>(x);
-        return DrawnLo_[k] != 0 && DrawnLo_[k] <= y && y <= DrawnHi_[k];
+        const TColumnBounds& b = Bounds_[k];
+        return b.DrawnLo != 0 && b.DrawnLo <= y && y <= b.DrawnHi;
     }
     // Point n, not NaN, at row r, joined to the points before it.
-    void PlaceVectorPoint(int n, int r);
+    // Inlined in the loop over a run, which would otherwise save and restore registers for each point.
+    [[gnu::always_inline]] inline void PlaceVectorPoint(int n, int r);
     // Inline, as the column's bounds are kept for every point placed.
     void StartColumn(int c, int r) {
         const auto k = static_cast<std::size_t>(c);
         const auto v = static_cast<std::uint16_t>(r);
-        First_[k] = Last_[k] = Max_[k] = Min_[k] = v;
+        TColumnBounds& b = Bounds_[k];
+        b.First = b.Last = b.Max = b.Min = v;
         if (LastColumn_ != 0) LinkColumns(c);
         LastColumn_ = static_cast<std::uint16_t>(c);
     }
     void ExtendColumn(int c, int r) {
         const auto k = static_cast<std::size_t>(c);
         const auto v = static_cast<std::uint16_t>(r);
-        Last_[k] = v;
-        if (v < Min_[k]) Min_[k] = v;
-        else if (v > Max_[k]) Max_[k] = v;
+        TColumnBounds& b = Bounds_[k];
+        b.Last = v;
+        if (v < b.Min) b.Min = v;
+        else if (v > b.Max) b.Max = v;
     }
     void LinkColumns(int c);
     void Widen(int c, int v) {
         const auto k = static_cast<std::size_t>(c);
-        if (v < Min_[k]) Min_[k] = static_cast<std::uint16_t>(v);
-        if (v > Max_[k]) Max_[k] = static_cast<std::uint16_t>(v);
+        TColumnBounds& b = Bounds_[k];
+        if (v < b.Min) b.Min = static_cast<std::uint16_t>(v);
+        if (v > b.Max) b.Max = static_cast<std::uint16_t>(v);
     }
     // RoundHalfEven of an interpolated row (well inside +-2^51): adding and taking away 1.5 x 2^52
     // rounds it as nearbyint does in the default mode, without a call.
@@ -302,12 +308,12 @@ private:
     template <bool Draw>
     void LineRows(int c, int from, int to);
 
-    std::vector<std::uint16_t> First_;
-    std::vector<std::uint16_t> Last_;
-    std::vector<std::uint16_t> Max_;
-    std::vector<std::uint16_t> Min_;
-    std::vector<std::uint16_t> DrawnLo_;
-    std::vector<std::uint16_t> DrawnHi_;
+    // A column's first, last, highest and lowest row of the sweep, and its drawn span, side by side:
+    // a column's placing and linking read and write them together.
+    struct TColumnBounds {
+        std::uint16_t First = 0, Last = 0, Max = 0, Min = 0, DrawnLo = 0, DrawnHi = 0;
+    };
+    std::vector<TColumnBounds> Bounds_;
     std::uint16_t LastColumn_ = 0;
     // The last plotted point of this layer, for the interpolation to the right edge.
     int LastPlotColumn_ = 0;

@@ -14,7 +14,8 @@
 
 namespace vt {
 
-TSignalScreen::TSignalScreen(TScreenSink* sink, bool noMargin) : TScanLinesScreen(sink), NoMargin_(noMargin) {
+TSignalScreen::TSignalScreen(TScreenSink* sink, bool noMargin)
+    : TScanLinesScreen(sink), NoMargin_(noMargin), ColumnShift_(noMargin ? 0 : ScreenMargin) {
     for (int i = 0; i < SlotCount; ++i) Slots_[static_cast<std::size_t>(i)].Bit = 1u << i;
     RecalcLayerMasks();
 }
@@ -85,7 +86,12 @@ void TSignalScreen::SettlePixels() {
     constexpr std::size_t GroupSize = 256;
     const TScreenLayer* groupLayer = nullptr;
     std::size_t groupRow = 0;
-    std::uint32_t groupWord = 0;  // the group's owner word; 0: none yet
+    // The owner word and the row on which a pixel joins the group by its word alone (outside
+    // intensified ranges); no row yet.
+    std::uint32_t groupWord = 0;
+    std::size_t joinRow = ~std::size_t{0};
+    // The group's compositions, counted in a register.
+    std::uint64_t grouped = 0;
     std::array<std::uint16_t, GroupSize> groupColumns;
     std::size_t groupCount = 0;
     const TColor opaqueBackground(screenColour.Value & 0xFFFFFF);
@@ -97,20 +103,27 @@ void TSignalScreen::SettlePixels() {
     };
     std::size_t rowStart = 0;
     std::size_t y = 0;
-    for (std::size_t group = 0; group < PendingBlocks_.size(); ++group) {
-        for (std::uint64_t blocks = std::exchange(PendingBlocks_[group], 0); blocks != 0; blocks &= blocks - 1) {
-            const std::size_t block = group * 64 + static_cast<std::size_t>(std::countr_zero(blocks));
-            for (std::uint64_t bits = std::exchange(Pending_[block], 0); bits != 0; bits &= bits - 1) {
-                const std::size_t i = block * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+    // The arrays' addresses held here: the calls and stores below would make the compiler read them
+    // from the screen again for every pixel.
+    const std::uint32_t* const words = Words_.data();
+    std::uint64_t* const pending = Pending_.data();
+    std::uint64_t* const pendingBlocks = PendingBlocks_.data();
+    const std::size_t groups = PendingBlocks_.size();
+    for (std::size_t group = 0; group < groups; ++group) {
+        for (std::uint64_t blocks = std::exchange(pendingBlocks[group], 0); blocks != 0; blocks &= blocks - 1) {
+            const std::size_t block = group * 64 + static_cast<unsigned>(std::countr_zero(blocks));
+            const std::size_t blockStart = block * 64;
+            for (std::uint64_t bits = std::exchange(pending[block], 0); bits != 0; bits &= bits - 1) {
+                const std::size_t i = blockStart + static_cast<unsigned>(std::countr_zero(bits));
                 while (i - rowStart >= width) {
                     rowStart += width;
                     ++y;
                 }
-                const std::uint32_t w = Words_[i];
+                const std::uint32_t w = words[i];
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
                 // Most of a sweep's pixels join the group of the one before: same sole owner, same row.
-                if (w == groupWord && w != 0 && y == groupRow && groupCount != GroupSize) {
-                    ++Compositions_;
+                if (w == groupWord && y == joinRow && groupCount != GroupSize) {
+                    ++grouped;
                     groupColumns[groupCount++] = column;
                     continue;
                 }
@@ -125,19 +138,23 @@ void TSignalScreen::SettlePixels() {
                     pixels[i] = soleOwnerPixel(w, x, static_cast<int>(y));
                     continue;
                 }
-                ++Compositions_;
+                ++grouped;
                 if (layer != groupLayer || y != groupRow || groupCount == GroupSize) {
                     if (groupCount != 0) flushGroup();
                     groupLayer = layer;
                     groupRow = y;
                 }
                 // Outside intensified ranges a pixel's owner word alone decides that it joins a group.
-                if (!ranged) groupWord = w;
+                if (!ranged) {
+                    groupWord = w;
+                    joinRow = y;
+                }
                 groupColumns[groupCount++] = column;
             }
         }
     }
     if (groupCount != 0) flushGroup();
+    Compositions_ += grouped;
 }
 
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {

@@ -112,7 +112,7 @@ public:
     }
     // Asks for the pixel's owner word ahead of a change to it; a point outside asks for nothing.
     void PrefetchLayerPixel(int x, int y) const {
-        const int column = NoMargin_ ? x : x + ScreenMargin;
+        const int column = x + ColumnShift_;
         if (static_cast<unsigned>(column) < static_cast<unsigned>(Width()) && static_cast<unsigned>(y) < static_cast<unsigned>(Height()))
             __builtin_prefetch(&Words_[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column)], 1);
     }
@@ -183,7 +183,7 @@ private:
     }
     // The index, and the screen column of layer x.
     std::size_t WordIndex(int x, int y, int& column) const {
-        column = NoMargin_ ? x : x + ScreenMargin;
+        column = x + ColumnShift_;
         if (static_cast<unsigned>(column) >= static_cast<unsigned>(Width()) ||
             static_cast<unsigned>(y) >= static_cast<unsigned>(Height())) [[unlikely]]
             RangeError();
@@ -203,6 +203,8 @@ private:
     std::uint8_t CurrentSlot_ = 0;
     std::uint32_t TranslucentMask_ = 0;
     bool NoMargin_ = false;
+    // Screen column less layer x: every pixel change adds it.
+    int ColumnShift_ = ScreenMargin;
     bool FrameMode_ = false;
     bool FrameDragging_ = false;
     bool RangeAOn_ = false;

@@ -22,11 +22,11 @@ std::uint32_t HundredthsOf(double seconds) {
     return static_cast<std::uint32_t>(RoundHalfEven(s * 100));
 }
 
+#if defined(__SSE2__)
 // Regrade of the cells of a band's column that rows marks, by the hit bounds of its points (as
 // Regrade grades one cell): the changed stamps are written, and their bits answered. The 8 stamps of
 // a band's column lie together and are graded side by side.
 std::uint8_t RegradeColumn(std::uint32_t* stamps, std::uint8_t rows, const std::array<std::uint32_t, GradeCount + 1>& bounds) {
-#if defined(__SSE2__)
     // Signed comparisons: hits stay below 2^28, so a bound above that compares as 2^28.
     __m128i bound[GradeCount] = {};
     for (std::size_t k = 1; k < GradeCount; ++k)
@@ -49,20 +49,8 @@ std::uint8_t RegradeColumn(std::uint32_t* stamps, std::uint8_t rows, const std::
         changedBits |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(changed))) << (4 * half);
     }
     return static_cast<std::uint8_t>(changedBits);
-#else
-    std::uint8_t changed = 0;
-    for (std::uint8_t r = rows; r != 0; r = static_cast<std::uint8_t>(r & (r - 1))) {
-        const int j = std::countr_zero(r);
-        std::uint32_t& stamp = stamps[j];
-        const std::uint32_t hits = stamp & MaxHitCount;
-        const std::uint32_t level = 1 + (hits >= bounds[1]) + (hits >= bounds[2]) + (hits >= bounds[3]) + (hits >= bounds[4]);
-        if (level == stamp >> 28) continue;
-        stamp = (level << 28) | hits;
-        changed = static_cast<std::uint8_t>(changed | (1u << j));
-    }
-    return changed;
-#endif
 }
+#endif
 
 }  // namespace
 
@@ -246,7 +234,7 @@ void TPersistSignalLayer::AgeCells(bool expireAll) {
 // A sweep hits, leaves and takes cells, and regrades every marked cell at each new limit: the cells
 // lie in bands.
 TColorGrSignalLayer::TColorGrSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
-    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns, true) {
+    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns, CellsInBandsOfClass) {
     CountsHits_ = true;
     ColourWords_ = true;
     PointsPerColumn_.assign(static_cast<std::size_t>(columns) + 1, 1);
@@ -395,17 +383,17 @@ void TColorGrSignalLayer::RegradeAll() {
     BeginUpdate();
     // A column's 8 cells of a band lie together: they are graded at once.
     ForEachMarkedColumn([this](std::size_t x, std::size_t k, std::uint8_t rows, std::size_t first) {
-        const std::size_t p = PointsPerColumn_[x];
         std::uint8_t changed = 0;
-        if (p < BoundedPoints) {
+#if defined(__SSE2__)
+        if (const std::size_t p = PointsPerColumn_[x]; p < BoundedPoints)
             changed = RegradeColumn(&Stamps_[first], rows, HitBounds_[p]);
-        } else {
+        else
+#endif
             for (std::uint8_t r = rows; r != 0; r = static_cast<std::uint8_t>(r & (r - 1))) {
                 const int j = std::countr_zero(r);
-                if (RegradeByLimits(static_cast<int>(x), first + static_cast<std::size_t>(j)))
+                if (Regrade(static_cast<int>(x), first + static_cast<std::size_t>(j)))
                     changed = static_cast<std::uint8_t>(changed | (1u << j));
             }
-        }
         for (; changed != 0; changed = static_cast<std::uint8_t>(changed & (changed - 1)))
             SetPixel(static_cast<int>(x), static_cast<int>(k) * BandRows + std::countr_zero(changed));
     });

@@ -32,6 +32,9 @@ void TSignalScreen::Resize(int left, int top, int width, int height) {
     TScanLinesScreen::Resize(left, top, width, height);
     const auto bandedRows = static_cast<std::size_t>((Height() + WordBandRows - 1) / WordBandRows * WordBandRows);
     AssignOnLargePages(Words_, static_cast<std::size_t>(Width()) * bandedRows, std::uint32_t{0});
+    RowWords_.resize(static_cast<std::size_t>(Height()));
+    for (std::size_t y = 0; y < RowWords_.size(); ++y)
+        RowWords_[y] = RowWordsOf(y, static_cast<std::size_t>(Width()));
     Pending_.assign(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) / 64 + 1, 0);
     PendingBlocks_.assign(Pending_.size() / 64 + 1, 0);
 }
@@ -126,7 +129,7 @@ void TSignalScreen::SettlePixels() {
                         rowStart += width;
                         ++y;
                     } while (i - rowStart >= width);
-                    rowWords = BandedIndex(0, static_cast<int>(y));
+                    rowWords = RowWordsOf(y, width);
                 }
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
                 const std::uint32_t w = words[rowWords + std::size_t{column} * WordBandRows];
@@ -169,11 +172,12 @@ void TSignalScreen::SettlePixels() {
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
     const TSlotRecord& s = Slots_[CheckedSlot(slot)];
     int column;
-    const std::size_t i = WordIndex(x, y, column);
+    std::size_t pixel;
+    const std::size_t i = WordIndex(x, y, column, pixel);
     if (Words_[i] & s.Bit) return;
     const std::uint32_t w = Words_[i] | s.Bit;
     Words_[i] = w;
-    if ((w & s.CoveringMask) == 0) Touch(column, y);
+    if ((w & s.CoveringMask) == 0) Touch(pixel, column, y);
 }
 
 namespace {

@@ -7,6 +7,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/InternalError.h"
 #include "core/Numeric.h"
 #include "display/LargePages.h"
@@ -26,8 +30,12 @@ void TSignalScreen::Resize(int left, int top, int width, int height) {
     // The waiting pixels were of the old size: the new bitmap starts from the screen's colour.
     AnyPending_ = false;
     TScanLinesScreen::Resize(left, top, width, height);
-    AssignOnLargePages(Words_, static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()), std::uint32_t{0});
-    Pending_.assign(Words_.size() / 64 + 1, 0);
+    const auto bandedRows = static_cast<std::size_t>((Height() + WordBandRows - 1) / WordBandRows * WordBandRows);
+    AssignOnLargePages(Words_, static_cast<std::size_t>(Width()) * bandedRows, std::uint32_t{0});
+    RowWords_.resize(static_cast<std::size_t>(Height()));
+    for (std::size_t y = 0; y < RowWords_.size(); ++y)
+        RowWords_[y] = RowWordsOf(y, static_cast<std::size_t>(Width()));
+    Pending_.assign(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) / 64 + 1, 0);
     PendingBlocks_.assign(Pending_.size() / 64 + 1, 0);
 }
 
@@ -78,8 +86,7 @@ void TSignalScreen::SettlePixels() {
         }
         return SoleOwnerPixel(layer->CellColor(x, y), screenColour);
     };
-    // The waiting pixels in the order of the bitmap's memory, whatever order they changed in; the
-    // bitmap's rows lie as the owner words do.
+    // The waiting pixels in the order of the bitmap's memory, whatever order they changed in.
     std::uint32_t* const pixels = canvas.Row(0);
     // The pixels a layer of many colours owns alone on one row, given by the layer at once: its cells
     // read in a loop of its own rather than a call each.
@@ -103,6 +110,8 @@ void TSignalScreen::SettlePixels() {
     };
     std::size_t rowStart = 0;
     std::size_t y = 0;
+    // The owner word of row y's column 0; a row's words lie WordBandRows apart.
+    std::size_t rowWords = 0;
     // The arrays' addresses held here: the calls and stores below would make the compiler read them
     // from the screen again for every pixel.
     const std::uint32_t* const words = Words_.data();
@@ -115,12 +124,15 @@ void TSignalScreen::SettlePixels() {
             const std::size_t blockStart = block * 64;
             for (std::uint64_t bits = std::exchange(pending[block], 0); bits != 0; bits &= bits - 1) {
                 const std::size_t i = blockStart + static_cast<unsigned>(std::countr_zero(bits));
-                while (i - rowStart >= width) {
-                    rowStart += width;
-                    ++y;
+                if (i - rowStart >= width) {
+                    do {
+                        rowStart += width;
+                        ++y;
+                    } while (i - rowStart >= width);
+                    rowWords = RowWordsOf(y, width);
                 }
-                const std::uint32_t w = words[i];
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
+                const std::uint32_t w = words[rowWords + std::size_t{column} * WordBandRows];
                 // Most of a sweep's pixels join the group of the one before: same sole owner, same row.
                 if (w == groupWord && y == joinRow && groupCount != GroupSize) {
                     ++grouped;
@@ -160,11 +172,12 @@ void TSignalScreen::SettlePixels() {
 void TSignalScreen::SetLayerPixelOnce(int slot, int x, int y) {
     const TSlotRecord& s = Slots_[CheckedSlot(slot)];
     int column;
-    const std::size_t i = WordIndex(x, y, column);
+    std::size_t pixel;
+    const std::size_t i = WordIndex(x, y, column, pixel);
     if (Words_[i] & s.Bit) return;
     const std::uint32_t w = Words_[i] | s.Bit;
     Words_[i] = w;
-    if ((w & s.CoveringMask) == 0) Touch(i, column, y);
+    if ((w & s.CoveringMask) == 0) Touch(pixel, column, y);
 }
 
 namespace {
@@ -218,9 +231,27 @@ bool TSignalScreen::SlotOwnsPixels(int slot) const {
 
 namespace {
 
+constexpr std::size_t WordStep = TSignalScreen::WordBandRows;
+
+// The rows of a band's column (its WordStep words) whose words are not 0, a bit a row.
+inline unsigned OwnedRows(const std::uint32_t* column) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column));
+    const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + 4));
+    const int empty = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(top, zero))) |
+                      (_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bottom, zero))) << 4);
+    return ~static_cast<unsigned>(empty) & 0xFFu;
+#else
+    unsigned rows = 0;
+    for (std::size_t k = 0; k < WordStep; ++k) rows |= static_cast<unsigned>(column[k] != 0) << k;
+    return rows;
+#endif
+}
+
 // A row's owned columns sorted by owner: the columns each slot coloured by row owns alone (by its
 // index of the lists), and the mixed ones, owned by more slots or by a slot coloured otherwise. Every
-// list rises. The lists live in the redraw's buffers until the next row is sorted.
+// list rises. The lists live in the redraw's buffers until the next band is sorted.
 struct TSortedRow {
     const std::uint16_t* Lists = nullptr;  // list r at r * Width, the mixed list after the last
     std::size_t Width = 0;
@@ -239,21 +270,23 @@ struct TSortedRow {
     }
 };
 
-// A full redraw, a row at a time in three steps: sort the row's owned columns by owner, paint the
-// columns a slot coloured by row owns alone, then compose the mixed cells owner by owner.
+// A full redraw, a band of rows at a time: sort the band's owned columns by row and owner, then for
+// each row paint the columns a slot coloured by row owns alone and compose the mixed cells owner by
+// owner.
 class TFullRedraw {
 public:
     TFullRedraw(const TSignalScreen& screen, std::vector<std::uint16_t>& columns, std::vector<TColor>& colours);
 
-    TSortedRow SortRow(const std::uint32_t* words);
+    using TSortedBand = std::array<TSortedRow, WordStep>;
+    // band: the band's owner words (TSignalScreen::BandedIndex).
+    void SortBand(const std::uint32_t* band, TSortedBand& sorted);
     void PaintSoleOwners(int y, const TSortedRow& sorted, std::uint32_t* row);
+    // words: the row's owner word of column 0, the others WordStep apart.
     void ComposeMixedCells(int y, const TSortedRow& sorted, const std::uint32_t* words, std::uint32_t* row);
 
     std::uint64_t Composed() const { return Composed_; }
 
 private:
-    std::uint16_t* SoleColumns(int r) { return Columns_.data() + static_cast<std::size_t>(r) * Width_; }
-    std::uint16_t* MixedColumns() { return SoleColumns(RowSlots_); }
     TColor* RowColours(int r) { return Colours_.data() + static_cast<std::size_t>(r) * Width_; }
     // The colours slot gives cells: its layer's, the intensified colour inside a range.
     void ColourCells(int y, int slot, std::span<const std::uint16_t> cells, TColor* colours) const;
@@ -265,7 +298,8 @@ private:
     void ForEachRangeRun(std::span<const std::uint16_t> cells, FRun&& run) const;
 
     const TSignalScreen& Screen_;
-    std::vector<std::uint16_t>& Columns_;  // per slot coloured by row its sole columns, then the mixed
+    // Per row of a band, per slot coloured by row its sole columns, then the mixed.
+    std::vector<std::uint16_t>& Columns_;
     std::vector<TColor>& Colours_;         // per slot coloured by row the colours of a row's cells
     std::size_t Width_;
     int FirstX_;
@@ -329,40 +363,48 @@ TFullRedraw::TFullRedraw(const TSignalScreen& screen, std::vector<std::uint16_t>
         }
     }
     Colours_.resize(static_cast<std::size_t>(RowSlots_) * Width_);
-    Columns_.resize(static_cast<std::size_t>(RowSlots_ + 1) * Width_);
+    Columns_.resize(static_cast<std::size_t>(RowSlots_ + 1) * Width_ * WordStep);
 }
 
-TSortedRow TFullRedraw::SortRow(const std::uint32_t* words) {
+void TFullRedraw::SortBand(const std::uint32_t* band, TSortedBand& sorted) {
     // Locals, so that the loop keeps them in registers while it stores the columns.
-    std::array<int, SlotCount> counts{};
+    std::array<std::array<int, SlotCount>, WordStep> counts{};
+    std::array<int, WordStep> mixedCount{};
+    std::array<std::uint32_t, WordStep> mixedOwners{};
     std::uint16_t* const lists = Columns_.data();
-    std::uint16_t* const mixed = MixedColumns();
     const std::size_t width = Width_;
+    const std::size_t rowLists = static_cast<std::size_t>(RowSlots_ + 1) * width;
+    const std::size_t mixedList = static_cast<std::size_t>(RowSlots_) * width;
     const std::uint32_t rowMask = RowMask_;
-    int mixedCount = 0;
-    std::uint32_t mixedOwners = 0;
     for (std::size_t column = 0; column < width; ++column) {
-        const std::uint32_t w = words[column];
-        if (w == 0) continue;
-        if ((w & (w - 1)) == 0 && (w & rowMask)) {
-            const auto r = static_cast<std::size_t>(RowOf_[static_cast<std::size_t>(std::countr_zero(w))]);
-            lists[r * width + static_cast<std::size_t>(counts[r]++)] = static_cast<std::uint16_t>(column);
-        } else {
-            mixed[mixedCount++] = static_cast<std::uint16_t>(column);
-            mixedOwners |= w;
+        const std::uint32_t* words = band + column * WordStep;
+        for (unsigned owned = OwnedRows(words); owned != 0; owned &= owned - 1) {
+            const auto k = static_cast<std::size_t>(std::countr_zero(owned));
+            const std::uint32_t w = words[k];
+            std::uint16_t* const rowList = lists + k * rowLists;
+            if ((w & (w - 1)) == 0 && (w & rowMask)) {
+                const auto r = static_cast<std::size_t>(RowOf_[static_cast<std::size_t>(std::countr_zero(w))]);
+                rowList[r * width + static_cast<std::size_t>(counts[k][r]++)] = static_cast<std::uint16_t>(column);
+            } else {
+                rowList[mixedList + static_cast<std::size_t>(mixedCount[k]++)] = static_cast<std::uint16_t>(column);
+                mixedOwners[k] |= w;
+            }
         }
     }
-    TSortedRow sorted{.Lists = lists, .Width = width, .RowSlots = RowSlots_, .SoleCount = counts,
-                      .MixedCount = mixedCount, .MixedOwners = mixedOwners};
-    // The lists rise: the row's first and last owned columns are at their ends.
-    sorted.First = mixedCount > 0 ? mixed[0] : static_cast<int>(width);
-    sorted.Last = mixedCount > 0 ? mixed[mixedCount - 1] : -1;
-    for (int r = 0; r < RowSlots_; ++r)
-        if (const std::span<const std::uint16_t> sole = sorted.Sole(r); !sole.empty()) {
-            sorted.First = std::min<int>(sorted.First, sole.front());
-            sorted.Last = std::max<int>(sorted.Last, sole.back());
-        }
-    return sorted;
+    for (std::size_t k = 0; k < WordStep; ++k) {
+        TSortedRow& row = sorted[k];
+        row = TSortedRow{.Lists = lists + k * rowLists, .Width = width, .RowSlots = RowSlots_, .SoleCount = counts[k],
+                         .MixedCount = mixedCount[k], .MixedOwners = mixedOwners[k]};
+        // The lists rise: the row's first and last owned columns are at their ends.
+        const std::uint16_t* const mixed = row.Lists + mixedList;
+        row.First = mixedCount[k] > 0 ? mixed[0] : static_cast<int>(width);
+        row.Last = mixedCount[k] > 0 ? mixed[mixedCount[k] - 1] : -1;
+        for (int r = 0; r < RowSlots_; ++r)
+            if (const std::span<const std::uint16_t> sole = row.Sole(r); !sole.empty()) {
+                row.First = std::min<int>(row.First, sole.front());
+                row.Last = std::max<int>(row.Last, sole.back());
+            }
+    }
 }
 
 void TFullRedraw::ColourCells(int y, int slot, std::span<const std::uint16_t> cells, TColor* colours) const {
@@ -433,7 +475,7 @@ void TFullRedraw::ComposeMixedCells(int y, const TSortedRow& sorted, const std::
     const std::uint32_t byRowOrFixed = FixedMask_ | RowMask_;
     for (const std::uint16_t mixedColumn : sorted.Mixed()) {
         const int column = mixedColumn;
-        const std::uint32_t w = words[column];
+        const std::uint32_t w = words[std::size_t{mixedColumn} * WordStep];
         if ((w & ~FixedMask_) == 0) {
             const std::size_t m = (w * 0x9E3779B1u) >> 28;
             if (MemoWord_[m] != w) {
@@ -467,9 +509,14 @@ __attribute__((aligned(64))) void TSignalScreen::RedrawAll() {
     SettlePixels();
     TSLBMP& canvas = HeldCanvas();
     BeginUpdate();
+    // A band at a time: its words lie together, a column's rows side by side.
+    TFullRedraw::TSortedBand sortedBand;
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* words = Words_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const TSortedRow sorted = redraw.SortRow(words);
+        const auto j = static_cast<std::size_t>(y % WordBandRows);
+        const std::uint32_t* band = Words_.data() + BandedIndex(0, y - static_cast<int>(j));
+        if (j == 0) redraw.SortBand(band, sortedBand);
+        const TSortedRow& sorted = sortedBand[j];
+        const std::uint32_t* words = band + j;
         if (sorted.Last < 0) continue;
         std::uint32_t* row = canvas.Row(y);
         redraw.PaintSoleOwners(y, sorted, row);

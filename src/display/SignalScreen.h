@@ -104,17 +104,18 @@ public:
     void SetSlotPixel(std::uint8_t slot, int x, int y) {
         const TSlotRecord& s = Slots_[slot];
         int column;
-        const std::size_t i = WordIndex(x, y, column);
+        std::size_t pixel;
+        const std::size_t i = WordIndex(x, y, column, pixel);
         const std::uint32_t w = Words_[i] | s.Bit;
         Words_[i] = w;
         // Hidden below an opaque owner: the bit is enough, the pixel shows the same colour.
-        if ((w & s.CoveringMask) == 0) Touch(i, column, y);
+        if ((w & s.CoveringMask) == 0) Touch(pixel, column, y);
     }
     // Asks for the pixel's owner word ahead of a change to it; a point outside asks for nothing.
     void PrefetchLayerPixel(int x, int y) const {
         const int column = x + ColumnShift_;
         if (static_cast<unsigned>(column) < static_cast<unsigned>(Width()) && static_cast<unsigned>(y) < static_cast<unsigned>(Height()))
-            __builtin_prefetch(&Words_[static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column)], 1);
+            __builtin_prefetch(&Words_[BandedIndex(column, y)], 1);
     }
     // Nothing at all when the slot already owns the pixel.
     void SetLayerPixelOnce(int slot, int x, int y);
@@ -122,14 +123,17 @@ public:
     void ClearSlotPixel(std::uint8_t slot, int x, int y) {
         const TSlotRecord& s = Slots_[slot];
         int column;
-        const std::size_t i = WordIndex(x, y, column);
+        std::size_t pixel;
+        const std::size_t i = WordIndex(x, y, column, pixel);
         const std::uint32_t old = Words_[i];
         if ((old & s.Bit) == 0) return;
         Words_[i] = old & ~s.Bit;
-        if ((old & s.CoveringMask) == 0) Touch(i, column, y);
+        if ((old & s.CoveringMask) == 0) Touch(pixel, column, y);
     }
     TColor ComposePixelColor(std::uint32_t word, int x, int y) const;
     std::uint32_t OwnerWord(int x, int y) const { return Words_[WordIndex(x, y)]; }
+    // The rows of a band of owner words; a row's neighbouring words lie this many apart.
+    static constexpr int WordBandRows = 8;
     // Whether any pixel still carries the slot's bit.
     bool SlotOwnsPixels(int slot) const;
     // Every owned pixel composed again, in one batch; pixels without owners stay as they are.
@@ -179,18 +183,31 @@ private:
     }
     std::size_t WordIndex(int x, int y) const {
         int column;
-        return WordIndex(x, y, column);
+        std::size_t pixel;
+        return WordIndex(x, y, column, pixel);
     }
-    // The index, and the screen column of layer x.
-    std::size_t WordIndex(int x, int y, int& column) const {
+    // The index, and the screen column of layer x and the pixel's index in the bitmap.
+    std::size_t WordIndex(int x, int y, int& column, std::size_t& pixel) const {
         column = x + ColumnShift_;
-        if (static_cast<unsigned>(column) >= static_cast<unsigned>(Width()) ||
+        const int width = Width();
+        if (static_cast<unsigned>(column) >= static_cast<unsigned>(width) ||
             static_cast<unsigned>(y) >= static_cast<unsigned>(Height())) [[unlikely]]
             RangeError();
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(Width()) + static_cast<std::size_t>(column);
+        pixel = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(column);
+        return BandedIndex(column, y);
     }
-    // The pixel at word index i, screen column and row y, changed: it waits for the next reading of
-    // the bitmap.
+    // The owner words lie in bands of WordBandRows rows, each band column by column, a column's words
+    // of the band together: a sweep walks down the columns, and the pixels a point leaves and takes
+    // then mostly share a memory line where rows put them a row apart.
+    std::size_t BandedIndex(int column, int y) const {
+        return RowWords_[static_cast<std::size_t>(y)] + static_cast<std::size_t>(column) * WordBandRows;
+    }
+    // The index of row y's word of column 0 on a screen of the width.
+    static std::size_t RowWordsOf(std::size_t y, std::size_t width) {
+        return (y & ~std::size_t{WordBandRows - 1}) * width + (y & (WordBandRows - 1));
+    }
+    // The pixel at index i of the bitmap, screen column and row y, changed: it waits for the next
+    // reading of the bitmap. The waiting bits lie row by row, as the bitmap's pixels.
     void Touch(std::size_t i, int column, int y) {
         const std::size_t block = i / 64;
         Pending_[block] |= std::uint64_t{1} << (i % 64);
@@ -213,9 +230,12 @@ private:
     bool RangeBOn_ = false;
     int RangeBFrom_ = 0;
     int RangeBTo_ = 0;
-    // Row-major like the bitmap.
+    // In bands (BandedIndex), the last band filled out to whole rows with words of no owner.
     TLargePageVector<std::uint32_t> Words_;
-    // One bit a pixel, by word index, for the pixels waiting to be composed, and one bit for each
+    // The index of each row's word of column 0: a look-up costs a pixel change less than working
+    // out its band and its row in the band.
+    std::vector<std::size_t> RowWords_;
+    // One bit a pixel, by the pixel's index in the bitmap, for the pixels waiting to be composed, and one bit for each
     // block of 64 of those that has any: a frame visits only the blocks with waiting pixels.
     std::vector<std::uint64_t> Pending_;
     std::vector<std::uint64_t> PendingBlocks_;

@@ -114,10 +114,9 @@ protected:
     // down the columns, and the cells a point leaves and takes share a memory line where rows put them
     // a row apart. A row's cells lie BandRows apart and a row's reading takes more lines: only a layer
     // whose sweeps touch many cells a point lays its cells so.
-    static constexpr int BandRows = 8;
+    static constexpr int BandRows = RowsInBand;
     std::size_t BandedCellIndex(int x, int y) const {
-        return (static_cast<std::size_t>(y >> 3) * Columns_ + static_cast<std::size_t>(x)) * BandRows +
-               static_cast<std::size_t>(y & 7);
+        return IndexInBands(static_cast<std::size_t>(x), static_cast<std::size_t>(y), Columns_);
     }
     // InsideCellIndex of a layer known to lay its cells in bands, or not.
     template <bool Banded>

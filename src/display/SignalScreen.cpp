@@ -34,7 +34,7 @@ void TSignalScreen::Resize(int left, int top, int width, int height) {
     AssignOnLargePages(Words_, static_cast<std::size_t>(Width()) * bandedRows, std::uint32_t{0});
     RowWords_.resize(static_cast<std::size_t>(Height()));
     for (std::size_t y = 0; y < RowWords_.size(); ++y)
-        RowWords_[y] = RowWordsOf(y, static_cast<std::size_t>(Width()));
+        RowWords_[y] = IndexInBands(0, y, static_cast<std::size_t>(Width()));
     Pending_.assign(static_cast<std::size_t>(Width()) * static_cast<std::size_t>(Height()) / 64 + 1, 0);
     PendingBlocks_.assign(Pending_.size() / 64 + 1, 0);
 }
@@ -129,7 +129,7 @@ void TSignalScreen::SettlePixels() {
                         rowStart += width;
                         ++y;
                     } while (i - rowStart >= width);
-                    rowWords = RowWordsOf(y, width);
+                    rowWords = IndexInBands(0, y, width);
                 }
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
                 const std::uint32_t w = words[rowWords + std::size_t{column} * WordBandRows];

@@ -24,6 +24,14 @@ inline constexpr int SlotCount = 32;
 // Screens with a margin shift every layer x right by this many columns (room for channel markers).
 inline constexpr int ScreenMargin = 21;
 
+// Screen-sized arrays that sweeps walk down the columns of may lie in bands of RowsInBand rows, each
+// band column by column: a column's rows of a band then share a memory line.
+inline constexpr int RowsInBand = 8;
+// The index of column x, row y in such an array of width columns.
+constexpr std::size_t IndexInBands(std::size_t x, std::size_t y, std::size_t width) {
+    return ((y / RowsInBand) * width + x) * RowsInBand + y % RowsInBand;
+}
+
 // Slots: a lower index lies above a higher one; the current slot lies above all.
 inline constexpr int slZoomFrame = 0;
 inline constexpr int slAnnotation1 = 1;
@@ -133,7 +141,7 @@ public:
     TColor ComposePixelColor(std::uint32_t word, int x, int y) const;
     std::uint32_t OwnerWord(int x, int y) const { return Words_[WordIndex(x, y)]; }
     // The rows of a band of owner words; a row's neighbouring words lie this many apart.
-    static constexpr int WordBandRows = 8;
+    static constexpr int WordBandRows = RowsInBand;
     // Whether any pixel still carries the slot's bit.
     bool SlotOwnsPixels(int slot) const;
     // Every owned pixel composed again, in one batch; pixels without owners stay as they are.
@@ -201,10 +209,6 @@ private:
     // then mostly share a memory line where rows put them a row apart.
     std::size_t BandedIndex(int column, int y) const {
         return RowWords_[static_cast<std::size_t>(y)] + static_cast<std::size_t>(column) * WordBandRows;
-    }
-    // The index of row y's word of column 0 on a screen of the width.
-    static std::size_t RowWordsOf(std::size_t y, std::size_t width) {
-        return (y & ~std::size_t{WordBandRows - 1}) * width + (y & (WordBandRows - 1));
     }
     // The pixel at index i of the bitmap, screen column and row y, changed: it waits for the next
     // reading of the bitmap. The waiting bits lie row by row, as the bitmap's pixels.

@@ -13,8 +13,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "BenchApp.h"
 #include "acq/SignalAcq.h"
@@ -129,41 +133,64 @@ std::int64_t SteadyNs() {
         .count();
 }
 
-// An event stamped when another thread posted it, as a click or a request arrives from outside.
+// How long a thread of this process has waited, ready to run, while its core ran another task: the
+// second figure of its schedstat, in nanoseconds; -1 where the kernel keeps none.
+std::int64_t ReadyWaitNs(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/schedstat");
+    long long running = 0, waiting = -1;
+    if (!(in >> running >> waiting)) return -1;
+    return waiting;
+}
+
+// An event stamped when another thread posted it, as a click or a request arrives from outside, with
+// the main thread's ready time then.
 class TStampedEvent : public QEvent {
 public:
     static QEvent::Type Kind() {
         static const auto kind = static_cast<QEvent::Type>(QEvent::registerEventType());
         return kind;
     }
-    explicit TStampedEvent(std::int64_t ns) : QEvent(Kind()), PostedNs(ns) {}
+    TStampedEvent(std::int64_t ns, std::int64_t readyNs) : QEvent(Kind()), PostedNs(ns), ReadyNs(readyNs) {}
     std::int64_t PostedNs;
+    std::int64_t ReadyNs;
 };
 
 // Where the stamped events arrive and their waits are noted: a measuring probe, standing in for no
-// class of the program.
+// class of the program. Each wait is also noted less the time the main thread stood ready meanwhile
+// while the core ran another task (a kernel thread of the machine takes a pinned core for 2 ms at
+// times): the part of the wait that is the program's own.
 class TLatencyProbe : public QObject {
 public:
+    const pid_t MainThread = gettid();
+
     bool event(QEvent* e) override {
         if (e->type() != TStampedEvent::Kind()) return QObject::event(e);
-        DelaysMs.push_back(static_cast<double>(SteadyNs() - static_cast<TStampedEvent*>(e)->PostedNs) * 1e-6);
+        const auto* stamped = static_cast<TStampedEvent*>(e);
+        const std::int64_t waitNs = SteadyNs() - stamped->PostedNs;
+        DelaysMs.push_back(static_cast<double>(waitNs) * 1e-6);
+        const std::int64_t ready = ReadyWaitNs(MainThread);
+        const std::int64_t taken = ready >= 0 && stamped->ReadyNs >= 0 ? ready - stamped->ReadyNs : 0;
+        OwnDelaysMs.push_back(static_cast<double>(std::max<std::int64_t>(0, waitNs - taken)) * 1e-6);
         return true;
     }
     std::vector<double> DelaysMs;
+    std::vector<double> OwnDelaysMs;
 };
 
 // The running demo for 3 s while another thread posts an event every 2 ms from its first
-// acquisitions on: how long an event from outside waits for the main loop (the longest and the 99th
-// percentile), against the idle slice; and how many idle steps each turn of the loop runs.
+// acquisitions on: how long an event from outside waits for the main loop (the longest, the longest
+// less what other tasks took of the core meanwhile, and the 99th percentile), against the idle slice;
+// and how many idle steps each turn of the loop runs.
 void BM_DemoEventLatency(benchmark::State& state) {
-    double longest = 0, p99 = 0, stepsPerTurn = 0;
+    double longest = 0, longestOwn = 0, p99 = 0, stepsPerTurn = 0;
     std::size_t events = 0;
     for (auto _ : state) {
         TLatencyProbe probe;
         std::atomic<bool> posting{false}, stop{false};
         std::thread poster([&] {
             while (!stop) {
-                if (posting) QCoreApplication::postEvent(&probe, new TStampedEvent(SteadyNs()));
+                if (posting)
+                    QCoreApplication::postEvent(&probe, new TStampedEvent(SteadyNs(), ReadyWaitNs(probe.MainThread)));
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
@@ -204,8 +231,11 @@ void BM_DemoEventLatency(benchmark::State& state) {
         std::sort(d.begin(), d.end());
         longest = d.back();
         p99 = d[d.size() * 99 / 100];
+        longestOwn = *std::max_element(probe.OwnDelaysMs.begin(), probe.OwnDelaysMs.end());
     }
     state.counters["longest_ms"] = longest;
+    // The longest wait less the time another task held the core meanwhile.
+    state.counters["longest_own_ms"] = longestOwn;
     state.counters["p99_ms"] = p99;
     state.counters["slice_ms"] = static_cast<double>(TIdleDriver::SliceNs) * 1e-6;
     state.counters["events"] = static_cast<double>(events);

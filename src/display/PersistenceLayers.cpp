@@ -155,8 +155,11 @@ void TPersistSignalLayer::PutPoints(int first, std::span<const double> values) {
     PutRun<CellsInBandsOfClass>(first, values, [this](int n, int r) { PlacePointOf<TPersistSignalLayer>(n, r); });
 }
 
+// A sweep leaves a cell and stamps it for almost every point it places, and the screen's words lie in
+// bands too: the cells lie in bands, so that a point's cells and pixels share their memory lines.
 TPersistSignalLayer::TPersistSignalLayer(std::string name, bool marginFlag, int slot, int rows, int columns)
-    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns), Expiry_(ExpirySlots) {
+    : TComplicatedSignalLayer(std::move(name), marginFlag, slot, rows, columns, CellsInBandsOfClass),
+      Expiry_(ExpirySlots) {
     AllocateFiledPlane();
 }
 

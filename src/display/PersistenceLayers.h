@@ -196,6 +196,7 @@ protected:
     }
     void PlotCell(int x, int y) override { UnmarkCell(x, y); }
     void CellMarked(std::size_t cellIndex) override;
+    static constexpr bool CellsInBandsOfClass = true;
 
 private:
     // The marked cells filed by when they expire, so that a tick visits the few whose time has come

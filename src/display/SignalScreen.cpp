@@ -115,6 +115,7 @@ void TSignalScreen::SettlePixels() {
     // The arrays' addresses held here: the calls and stores below would make the compiler read them
     // from the screen again for every pixel.
     const std::uint32_t* const words = Words_.data();
+    const std::size_t* const rowWordsOf = RowWords_.data();
     std::uint64_t* const pending = Pending_.data();
     std::uint64_t* const pendingBlocks = PendingBlocks_.data();
     const std::size_t groups = PendingBlocks_.size();
@@ -129,7 +130,7 @@ void TSignalScreen::SettlePixels() {
                         rowStart += width;
                         ++y;
                     } while (i - rowStart >= width);
-                    rowWords = IndexInBands(0, y, width);
+                    rowWords = rowWordsOf[y];
                 }
                 const auto column = static_cast<std::uint16_t>(i - rowStart);
                 const std::uint32_t w = words[rowWords + std::size_t{column} * WordBandRows];
